@@ -1,0 +1,120 @@
+#include "kinematics/twobody.h"
+
+#include <cmath>
+
+namespace ferund {
+namespace {
+
+// Into -1..1 for an arc cosine; a not-a-number stays one (fmin/fmax would
+// turn it into a number).
+double clamp_unit(double x) {
+  if (x > 1) return 1;
+  if (x < -1) return -1;
+  return x;
+}
+
+}  // namespace
+
+// The operations below keep the grouping of the formulas they implement:
+// the printed energies carry four decimals and a reordered sum can change a
+// digit, and in recoil reactions (the ejectile is the target nucleus) the
+// branch value D is zero in exact arithmetic, so its computed sign decides
+// between one point and two.
+TwoBody solve(const Combination& k) {
+  TwoBody out;
+  const double m1 = k.m1, m2 = k.m2, m3 = k.m3, m4 = k.m4, t = k.t, th = k.theta;
+
+  // CM frame, through the velocity of the CM in the laboratory.
+  const double e2 = t + m2;
+  double p2;
+  if (m2 == 0) {
+    p2 = t;  // a gamma beam carries its energy as momentum
+  } else {
+    const double gam2 = e2 / m2;
+    const double bet2 = std::sqrt(1 - 1 / (gam2 * gam2));
+    p2 = (gam2 * bet2) * m2;
+  }
+  const double etot = m1 + e2;
+  const double bcm = p2 / etot;
+  const double gcm = 1 / std::sqrt(1 - bcm * bcm);
+  const double w = etot / gcm;
+
+  // Energy test.
+  if (m4 + m3 > w) {
+    out.outcome = Outcome::kForbidden;
+    return out;
+  }
+  if (!(w > m4 + m3)) return out;  // at threshold, or W not a number
+
+  // The outgoing pair in the CM frame.
+  ctol c;
+  c.pi = kKinPi;
+  c.m3 = m3;
+  c.m4 = m4;
+  c.bcm = bcm;
+  c.gcm = gcm;
+  c.e3cm = (w * w + m3 * m3 - m4 * m4) / (2 * w);
+  const bool massless3 = m3 == 0;
+  const double gam3 = c.e3cm / m3;
+  c.b3cm = massless3 ? 1.0 : std::sqrt(1 - 1 / (gam3 * gam3));
+  c.g3 = bcm / c.b3cm;
+  c.e4cm = (w * w + m4 * m4 - m3 * m3) / (2 * w);
+  if (m4 == 0) {
+    c.b4cm = 1;
+  } else {
+    const double gam4 = c.e4cm / m4;
+    c.b4cm = std::sqrt(1 - 1 / (gam4 * gam4));
+  }
+  c.g4 = bcm / c.b4cm;
+  c.thlab = th;
+
+  // tan(theta) = sin(thcm) / (gcm (cos(thcm) + g3)), squared: a quadratic in
+  // cos(thcm).
+  const double cs = std::cos(th), sn = std::sin(th);
+  const double cos2 = cs * cs, sin2 = sn * sn, gcm2 = gcm * gcm;
+  const double qa = cos2 + gcm2 * sin2;
+  const double qb = 2 * gcm2 * sin2 * c.g3;
+  // D = 2 W m3 (gam3 - gcm): positive when the ejectile outruns the CM.
+  const double d = (m1 - m4) * (m4 + m1) + (2 * m1 + m2 - m3) * (m2 - m3) + 2 * t * (m1 - m3);
+  double r;
+  if (massless3) {
+    r = 4 * cos2;  // the limit of the form below as m3 -> 0
+  } else {
+    r = 4 * cos2 * (cos2 + (gam3 / gcm + 1) * gcm2 * sin2 * d / (2 * m3 * etot * (gam3 * gam3 - 1)));
+  }
+  if (r < 0) r = 0;  // rounding at the edge of the cone
+  const double root = std::sqrt(r);
+  const double cplus = (root - qb) / (2 * qa);
+  const double cminus = (-qb - root) / (2 * qa);
+
+  auto emit = [&](double cosine) {
+    c.thcm = std::acos(clamp_unit(cosine));
+    out.solutions[static_cast<std::size_t>(out.count++)] = c;
+  };
+
+  out.outcome = Outcome::kSolutions;
+  if (massless3 || d > 0) {
+    // Single-valued: every laboratory angle is reached once.
+    emit(cs >= 0 ? cplus : cminus);
+  } else if (d <= 0) {
+    // Double-valued: angles limited to a cone, reached twice.
+    const double x = -((gcm + gam3) * (gcm * d)) / ((gam3 * gam3 - 1) * (2 * m3 * etot));  // cot^2(thmax)
+    out.thmax = std::acos(clamp_unit(std::sqrt(x / (1 + x))));
+    if (th > out.thmax) {
+      out.outcome = Outcome::kOutOfReach;
+      return out;
+    }
+    emit(cplus);
+    if (d != 0) emit(cminus);
+  } else {
+    out.outcome = Outcome::kNone;  // D not a number
+  }
+  return out;
+}
+
+double lab_energy(const ctol& c) {
+  const double e3 = (c.e3cm * c.gcm) * (1 + (c.bcm * c.b3cm) * std::cos(c.thcm));
+  return e3 - c.m3;
+}
+
+}  // namespace ferund

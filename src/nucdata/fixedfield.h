@@ -1,0 +1,19 @@
+#pragma once
+// Numbers in fixed columns: blanks anywhere are ignored and a blank field
+// reads 0. An integer is an optional sign and digits. A real is an optional
+// sign, digits with at most one point, and optionally an exponent: E or D
+// (either case) and an optionally signed integer, or just a signed integer
+// ("1.5+3"). Without a point the last `decimals` digits are the fraction.
+#include <optional>
+#include <string_view>
+
+namespace ferund {
+
+std::optional<long> fixed_integer(std::string_view field);
+std::optional<double> fixed_real(std::string_view field, int decimals);
+
+// Columns first..first+width-1 (1-based) of a line; a short line continues
+// with blanks, which the number rules ignore.
+std::string_view columns(std::string_view line, int first, int width);
+
+}  // namespace ferund

@@ -1,0 +1,61 @@
+#include "plotfile/lines.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace ferund {
+namespace {
+
+std::string pad_left(std::string s, int w) {
+  if (static_cast<int>(s.size()) < w) s.insert(0, static_cast<std::size_t>(w) - s.size(), ' ');
+  return s;
+}
+
+std::string fixed_text(double value, int d) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value < 0 ? "-Infinity" : "Infinity";
+  char buf[400];
+  auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, d);
+  return std::string(buf, r.ptr);
+}
+
+std::string int_text(long long value) {
+  char buf[32];
+  auto r = std::to_chars(buf, buf + sizeof buf, value);
+  return std::string(buf, r.ptr);
+}
+
+std::string fit_or_stars(std::string s, int w) {
+  if (static_cast<int>(s.size()) > w) return std::string(static_cast<std::size_t>(w), '*');
+  return pad_left(std::move(s), w);
+}
+
+}  // namespace
+
+void write_free(std::ostream& out, std::string_view text) {
+  out.put(' ');
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  out.put('\n');
+}
+
+void write_empty(std::ostream& out) { out.put('\n'); }
+
+void write_line(std::ostream& out, std::string_view fields) {
+  out.write(fields.data(), static_cast<std::streamsize>(fields.size()));
+  out.put('\n');
+}
+
+std::string text_field(std::string_view text, int w) {
+  if (static_cast<int>(text.size()) >= w) return std::string(text.substr(0, static_cast<std::size_t>(w)));
+  return pad_left(std::string(text), w);
+}
+
+std::string fixed_field(double value, int w, int d) { return fit_or_stars(fixed_text(value, d), w); }
+
+std::string int_field(long long value, int w) { return fit_or_stars(int_text(value), w); }
+
+std::string fixed_field_full(double value, int w, int d) { return pad_left(fixed_text(value, d), w); }
+
+std::string int_field_full(long long value, int w) { return pad_left(int_text(value), w); }
+
+}  // namespace ferund

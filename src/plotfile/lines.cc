@@ -16,7 +16,9 @@ std::string fixed_text(double value, int d) {
   if (std::isinf(value)) return value < 0 ? "-Infinity" : "Infinity";
   char buf[400];
   auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, d);
-  return std::string(buf, r.ptr);
+  std::string text(buf, r.ptr);
+  if (d == 0) text.push_back('.');  // a fixed-point field always shows its point
+  return text;
 }
 
 std::string int_text(long long value) {

@@ -1,0 +1,650 @@
+// The converters ame2wallet and ripl2levels, run as programs in a fresh
+// scratch directory, and their output read back with the program's loaders;
+// the small data files of examples/ checked the same way.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "nucdata/levels.h"
+#include "nucdata/masses.h"
+#include "nucdata/wallet.h"
+#include "run/failure.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kShared = FERUND_SHARED_DATA;
+const fs::path kExamples = FERUND_EXAMPLES;
+const fs::path kAme = kShared / "raw" / "AME2020" / "mass_1.mas20.txt";
+const fs::path kRiplDir = kShared / "raw" / "RIPL-4" / "levels";
+
+constexpr double kOneEv = 1e-6;  // MeV
+// The electron's mass in u, and how near the table gets to it when its
+// excess is written to the eV.
+constexpr double kElectronU = 0.000548579909;
+constexpr double kHalfEvInU = 0.5e-6 / 931.5;
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void spit(const fs::path& p, const std::string& text) {
+  std::ofstream out(p, std::ios::binary);
+  out << text;
+}
+
+std::string quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+// A fresh directory, removed with everything in it at the end of the test.
+struct scratch {
+  fs::path dir;
+  scratch() {
+    std::string t = (fs::temp_directory_path() / "ferund-conv-XXXXXX").string();
+    if (!mkdtemp(t.data())) throw std::runtime_error("mkdtemp failed");
+    dir = t;
+  }
+  ~scratch() {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  scratch(const scratch&) = delete;
+  scratch& operator=(const scratch&) = delete;
+  fs::path operator/(const std::string& name) const { return dir / name; }
+};
+
+struct ran {
+  int status = -1;
+  std::string out, err;
+};
+
+// Runs a program with its working directory in `dir`; `input` is fed to its
+// standard input when not empty.
+ran run(const std::string& program, const std::vector<std::string>& args, const fs::path& dir,
+        const std::string& input = "") {
+  std::string cmd = "cd " + quote(dir.string()) + " && " + quote(program);
+  for (const std::string& a : args) cmd += " " + quote(a);
+  const fs::path out = dir / ".stdout", err = dir / ".stderr", in = dir / ".stdin";
+  if (!input.empty()) {
+    spit(in, input);
+    cmd += " <" + quote(in.string());
+  }
+  cmd += " >" + quote(out.string()) + " 2>" + quote(err.string());
+  const int raw = std::system(cmd.c_str());
+  ran r;
+  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  r.out = slurp(out);
+  r.err = slurp(err);
+  fs::remove(out);
+  fs::remove(err);
+  fs::remove(in);
+  return r;
+}
+
+// ---- reading the sources independently of the converters -----------------
+
+struct ame_value {
+  double kev = 0;
+  std::string text;
+};
+
+// The AME2020 mass excesses by (A, Z): every line whose N, Z and A columns
+// hold integers and whose excess column holds a number ("#" read as ".").
+std::map<std::pair<long, long>, ame_value> ame_excesses(const fs::path& file) {
+  std::map<std::pair<long, long>, ame_value> out;
+  std::ifstream in(file);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.size() < 42) continue;
+    auto integer = [&](std::size_t first, std::size_t width, long& v) {
+      std::string f = line.substr(first - 1, width);
+      char* end = nullptr;
+      v = std::strtol(f.c_str(), &end, 10);
+      return end != f.c_str() && std::string(end).find_first_not_of(' ') == std::string::npos;
+    };
+    long n = 0, z = 0, a = 0;
+    if (!integer(5, 5, n) || !integer(10, 5, z) || !integer(15, 5, a) || n + z != a) continue;
+    std::string text = line.substr(28, 14);
+    std::string num = text;
+    for (char& c : num)
+      if (c == '#') c = '.';
+    char* end = nullptr;
+    double kev = std::strtod(num.c_str(), &end);
+    if (end == num.c_str()) continue;  // "*": no value
+    text.erase(text.find_last_not_of(' ') + 1);
+    text.erase(0, text.find_first_not_of(' '));
+    out[{a, z}] = {kev, text};
+  }
+  return out;
+}
+
+// One "A Z E" record of a level file, as text.
+struct level_record {
+  long a = 0, z = 0;
+  std::string e;
+};
+
+std::vector<level_record> level_records(const std::string& bytes) {
+  std::vector<level_record> out;
+  std::istringstream in(bytes);
+  level_record r;
+  while (in >> r.a >> r.z >> r.e) out.push_back(r);
+  return out;
+}
+
+// Levels by nuclide, in file order.
+std::map<std::pair<long, long>, std::vector<std::string>> by_nuclide(const std::vector<level_record>& recs) {
+  std::map<std::pair<long, long>, std::vector<std::string>> out;
+  for (const level_record& r : recs) out[{r.a, r.z}].push_back(r.e);
+  return out;
+}
+
+// The first fault of the order the converter promises: blocks of A in
+// increasing A, nuclides within a block in increasing Z, each nuclide's
+// first level at 0. Empty when there is none.
+std::string order_fault(const std::vector<level_record>& recs) {
+  for (std::size_t i = 0; i < recs.size(); ++i) {
+    const level_record& r = recs[i];
+    const bool first_of_nuclide = i == 0 || recs[i - 1].a != r.a || recs[i - 1].z != r.z;
+    if (i > 0) {
+      const level_record& p = recs[i - 1];
+      if (r.a < p.a || (r.a == p.a && r.z < p.z))
+        return "record " + std::to_string(i + 1) + " (" + std::to_string(r.a) + " " + std::to_string(r.z) +
+               ") follows " + std::to_string(p.a) + " " + std::to_string(p.z);
+    }
+    if (first_of_nuclide && r.e != "0")
+      return "nuclide " + std::to_string(r.a) + " " + std::to_string(r.z) + " starts at " + r.e + " keV";
+  }
+  return "";
+}
+
+// Levels of (a, z) as the program's loader gives them.
+std::vector<double> loaded_levels(const std::string& bytes, long a, long z) {
+  auto energies = std::make_unique<std::array<double, ferund::kListCap>>();
+  std::int32_t count = 0;
+  ferund::parse_levels(bytes, static_cast<std::int32_t>(a), static_cast<std::int32_t>(z), count, *energies);
+  return {energies->begin(), energies->begin() + count};
+}
+
+// ---- made-up inputs ---------------------------------------------------------
+
+// The closing lines of the AME header: the column heading and its units.
+const std::string kAmeHeader =
+    "   format    :  a1,i3,i5,i5,i5,1x,a3,a4,1x,f14.6,f12.6\n"
+    "1N-Z    N    Z   A  EL    O     MASS EXCESS           BINDING ENERGY/A\n"
+    "                                   (keV)                  (keV)\n";
+constexpr int kAmeHeaderLines = 3;
+
+std::string ame_line(long z, long a, const char* el, const char* excess, const char* unc = "1.0") {
+  char buf[160];
+  std::snprintf(buf, sizeof buf, "0%3ld%5ld%5ld%5ld %-3s%-4s %-14s%-12s    7000.0     0.0  B-      *\n", a - 2 * z,
+                a - z, z, a, el, "", excess, unc);
+  return buf;
+}
+
+std::string ripl_id(const char* symbol, int a, int z, int nol, int nog) {
+  char buf[80];
+  std::snprintf(buf, sizeof buf, "%5s%5d%5d%5d%5d%5d%5d%12.6f%12.6f\n", symbol, a, z, nol, nog, nol, nol, 8.0, 9.0);
+  return buf;
+}
+
+std::string ripl_level(int n, const char* mev, int ng) {
+  char buf[120];
+  std::snprintf(buf, sizeof buf, "%3d %10s %5.1f%3d %10s%3d u                      0+  0\n", n, mev, 0.0, 1, "", ng);
+  return buf;
+}
+
+std::string ripl_gamma(int final_level) {
+  char buf[120];
+  std::snprintf(buf, sizeof buf, "%39s%4d %10.4f %10.3E %10.3E %10.3E\n", "", final_level, 1.0, 1.0, 1.0, 0.0);
+  return buf;
+}
+
+// ---- ame2wallet -------------------------------------------------------------
+
+TEST(AmeToWallet, EveryValueOfTheTableLoadsBackWithinOneEv) {
+  if (!fs::exists(kAme)) GTEST_SKIP() << "no AME2020 table at " << kAme;
+  const auto source = ame_excesses(kAme);
+  ASSERT_GT(source.size(), 3000u);
+  scratch s;
+  const ran r = run(AME2WALLET, {kAme.string(), "wallet.dat"}, s.dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find(std::to_string(source.size()) + " mass excesses read"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(std::to_string(source.size() + 1) + " records written"), std::string::npos) << r.out;
+
+  ferund::masses table;
+  const auto loaded = ferund::parse_wallet(slurp(s / "wallet.dat"), table);
+  EXPECT_EQ(loaded.records, static_cast<int>(source.size()) + 1);  // and the electron
+  EXPECT_FALSE(loaded.truncated);
+
+  double worst = 0;
+  int off = 0;
+  for (const auto& [az, v] : source) {
+    const auto [a, z] = az;
+    const double mev = (table.amass(a, z) - static_cast<double>(a)) * ferund::kWalletMeVPerU;
+    const double dev = std::abs(mev - v.kev / 1000);
+    worst = std::max(worst, dev);
+    if (dev > kOneEv && ++off <= 10)
+      ADD_FAILURE() << "A " << a << " Z " << z << ": source " << v.text << " keV, loaded " << mev << " MeV";
+  }
+  EXPECT_EQ(off, 0);
+  RecordProperty("largest_deviation_eV", std::to_string(worst * 1e6));
+  EXPECT_NEAR(table.amass(-1, -1), kElectronU, kHalfEvInU) << "electron";
+}
+
+// Excesses at the edges of what nine characters hold, read back with the
+// loader from a made-up table.
+TEST(AmeToWallet, NineCharacterTextsKeepTheExcess) {
+  struct excess_case {
+    const char* kev;
+    double tolerance_mev;
+  };
+  const excess_case cases[] = {
+      {"8071.31806", 0.05e-6},      // 7 decimals with a point
+      {"-7141.003", 0},             // 6 decimals with a point, exact
+      {"-21492.79711", 0.5e-6},     // no room for 6 decimals after a point
+      {"201369#", 0},               // estimated, past 100 MeV
+      {"0.0", 0},                   // 12C
+      {"-0.4", 0},                  // below 1 keV, negative
+      {"-9999.9996", 0.5e-6},       // rounds to -10 MeV: one more digit
+      {"99999.9996", 0.5e-6},       // rounds to 100 MeV
+      {"999999.9994", 0.5e-6},      // the largest that keeps 1 eV
+      {"1234#5678", 0.05e-6},       // "#" with decimals after it
+      {"-99999.9996", 0.5e-6},      // rounds to -100 MeV: four decimals, exact here
+      {"-123456.789", 0.5e-4},      // four decimals only: more than 1 eV off
+  };
+  std::string table_text = kAmeHeader;
+  long a = 20;
+  for (const excess_case& c : cases) table_text += ame_line(10, a++, "Ne", c.kev);
+  table_text += ame_line(11, a, "Na", "*", "*");  // no value
+  scratch s;
+  spit(s / "mass.txt", table_text);
+  const ran r = run(AME2WALLET, {"mass.txt", "wallet.dat"}, s.dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("skipped without a value: 1"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("more than 1 eV off: 1"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("mass.txt:" + std::to_string(kAmeHeaderLines + 12) + ": mass excess -123456.789"),
+            std::string::npos)
+      << r.err;
+
+  const std::string wallet = slurp(s / "wallet.dat");
+  ferund::masses table;
+  EXPECT_EQ(ferund::parse_wallet(wallet, table).records, 13);
+  a = 20;
+  for (const excess_case& c : cases) {
+    std::string num = c.kev;
+    for (char& ch : num)
+      if (ch == '#') ch = '.';
+    const double mev = (table.amass(a, 10) - static_cast<double>(a)) * ferund::kWalletMeVPerU;
+    EXPECT_NEAR(mev, std::stod(num) / 1000, c.tolerance_mev + 1e-9) << c.kev << " keV";
+    ++a;
+  }
+  EXPECT_EQ(table.amass(a, 11), 0.0) << "the entry without a value sets nothing";
+  // Fixed columns: A, symbol, Z, and no position code 4 anywhere.
+  std::istringstream lines(wallet);
+  std::string line;
+  while (std::getline(lines, line)) {
+    ASSERT_GE(line.size(), 33u) << line;
+    EXPECT_GE(ferund::position_code(line.substr(23, 10)), 5) << line;
+    EXPECT_EQ(line[32], ' ') << line;
+  }
+}
+
+TEST(AmeToWallet, ElectronLineFirstUnlessLeftOut) {
+  scratch s;
+  spit(s / "mass.txt", kAmeHeader + ame_line(0, 1, "n", "8071.31806") + ame_line(1, 1, "H", "7288.971064"));
+  for (const bool with_electron : {true, false}) {
+    std::vector<std::string> args = {"mass.txt", "wallet.dat"};
+    if (!with_electron) args.insert(args.begin(), "--no-electron");
+    const ran r = run(AME2WALLET, args, s.dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string wallet = slurp(s / "wallet.dat");
+    ferund::masses table;
+    EXPECT_EQ(ferund::parse_wallet(wallet, table).records, with_electron ? 3 : 2);
+    EXPECT_EQ(wallet.substr(0, 15), with_electron ? " -1   e      -1" : "  1   n       0");
+    if (with_electron)
+      EXPECT_NEAR(table.amass(-1, -1), kElectronU, kHalfEvInU);
+    else
+      EXPECT_EQ(table.amass(-1, -1), 0.0);
+    EXPECT_NEAR(table.amass(1, 0), 1.0 + 8.0713181 / 931.5, 1e-12);
+  }
+}
+
+TEST(AmeToWallet, MalformedLineNamesFileAndLineAndFails) {
+  struct bad_case {
+    const char* what;
+    std::string line;
+    const char* message;
+  };
+  std::string letters_in_z = ame_line(6, 12, "C", "0.0");
+  letters_in_z.replace(9, 5, "   6x");
+  const bad_case cases[] = {
+      {"letters in Z", letters_in_z, "must be integers"},
+      {"excess not a number", ame_line(6, 13, "C", "3125.0o8"), "is not a number in keV"},
+      {"two points", ame_line(6, 13, "C", "3125.00.8"), "is not a number in keV"},
+      {"N and Z do not make A", ame_line(6, 13, "C", "3125.008").replace(4, 5, "    9"), "do not agree"},
+      {"line cut short", "0  1    1    0    1  n         8071\n", "line too short"},
+      {"no element", ame_line(6, 13, "", "3125.008"), "no element symbol"},
+  };
+  for (const bad_case& c : cases) {
+    scratch s;
+    spit(s / "mass.txt", kAmeHeader + ame_line(0, 1, "n", "8071.31806") + c.line + ame_line(1, 1, "H", "7288.97"));
+    const ran r = run(AME2WALLET, {"mass.txt", "wallet.dat"}, s.dir);
+    EXPECT_EQ(r.status, 1) << c.what;
+    EXPECT_NE(r.err.find("mass.txt:" + std::to_string(kAmeHeaderLines + 2) + ": "), std::string::npos)
+        << c.what << ": " << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << ": " << r.err;
+    EXPECT_FALSE(fs::exists(s / "wallet.dat")) << c.what << ": no output on failure";
+  }
+}
+
+TEST(AmeToWallet, FileWithoutTheColumnHeadingIsRefused) {
+  scratch s;
+  spit(s / "mass.txt", ame_line(0, 1, "n", "8071.31806"));
+  const ran r = run(AME2WALLET, {"mass.txt", "wallet.dat"}, s.dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("mass.txt: no column heading"), std::string::npos) << r.err;
+  EXPECT_EQ(run(AME2WALLET, {"missing.txt", "wallet.dat"}, s.dir).status, 1);
+  EXPECT_EQ(run(AME2WALLET, {"mass.txt"}, s.dir).status, 2);
+}
+
+// ---- ripl2levels ------------------------------------------------------------
+
+// Two element files given out of order, a repeated level record, gamma
+// records to step over, energies that need exact conversion.
+class RiplToLevels : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    spit(s / "z014.dat", ripl_id(" 28Si", 28, 14, 3, 3) + ripl_level(1, "0.000000", 0) +
+                              ripl_level(2, "1.779030", 1) + ripl_gamma(1) + ripl_level(3, "4.617860", 2) +
+                              ripl_gamma(2) + ripl_gamma(1) +                           //
+                              ripl_id(" 26Si", 26, 14, 3, 1) + ripl_level(2, "0.000000", 0) +
+                              ripl_level(2, "0.000000", 0) + ripl_level(3, "1.797300", 1) + ripl_gamma(1));
+    spit(s / "z013.dat", ripl_id(" 26Al", 26, 13, 6, 0) + ripl_level(1, "0.000000", 0) +
+                              ripl_level(2, "0.228305", 0) + ripl_level(3, "0.000100", 0) +
+                              ripl_level(4, "20.210000", 0) + ripl_level(5, "2614522", 0) +
+                              ripl_level(6, "0.0001234", 0) + "\n" +  //
+                              ripl_id(" 27Al", 27, 13, 2, 0) + ripl_level(1, "0.000000", 0) +
+                              ripl_level(2, "0.843760", 0));
+  }
+  scratch s;
+};
+
+TEST_F(RiplToLevels, WritesBlocksByAThenZInFileOrderWithTheParticles) {
+  const ran r = run(RIPL2LEVELS, {"level_energy.dat", "z014.dat", "z013.dat"}, s.dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(slurp(s / "level_energy.dat"),
+            "-1 -1 0\n0 0 0\n1 0 0\n"
+            "26 13 0\n26 13 228.305\n26 13 0.1\n26 13 20210\n26 13 2614.522\n26 13 0.1234\n"
+            "26 14 0\n26 14 1797.3\n"
+            "27 13 0\n27 13 843.76\n"
+            "28 14 0\n28 14 1779.03\n28 14 4617.86\n");
+  EXPECT_NE(r.err.find("z014.dat:10: level record repeats the one before it; dropped"), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find("16 records written"), std::string::npos) << r.out;
+  EXPECT_EQ(r.err.find("151688"), std::string::npos) << r.err;
+}
+
+TEST_F(RiplToLevels, MaxLevelsKeepsTheFirstLevelsOfEachNuclide) {
+  for (const char* form : {"--max-levels=2", "--max-levels"}) {
+    std::vector<std::string> args = {form, "level_energy.dat", "z014.dat", "z013.dat"};
+    if (std::string(form) == "--max-levels") args.insert(args.begin() + 1, "2");
+    const ran r = run(RIPL2LEVELS, args, s.dir);
+    ASSERT_EQ(r.status, 0) << form << r.err;
+    EXPECT_EQ(slurp(s / "level_energy.dat"),
+              "-1 -1 0\n0 0 0\n1 0 0\n26 13 0\n26 13 228.305\n26 14 0\n26 14 1797.3\n"
+              "27 13 0\n27 13 843.76\n28 14 0\n28 14 1779.03\n")
+        << form;
+  }
+  EXPECT_EQ(run(RIPL2LEVELS, {"--max-levels", "0", "out.dat", "z014.dat"}, s.dir).status, 2);
+  EXPECT_EQ(run(RIPL2LEVELS, {"--max-levels", "x", "out.dat", "z014.dat"}, s.dir).status, 2);
+  EXPECT_EQ(run(RIPL2LEVELS, {"out.dat"}, s.dir).status, 2);
+}
+
+TEST_F(RiplToLevels, NuclideReadTwiceIsRefused) {
+  const ran r = run(RIPL2LEVELS, {"level_energy.dat", "z013.dat", "z014.dat", "z013.dat"}, s.dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("z013.dat:1: 26Al (A 26, Z 13) was read before"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(s / "level_energy.dat"));
+}
+
+TEST(RiplToLevelsMalformed, BadLineNamesFileAndLineAndFails) {
+  struct bad_case {
+    const char* what;
+    std::string text;
+    int line;
+    const char* message;
+  };
+  const std::string good = ripl_id(" 12C", 12, 6, 2, 1) + ripl_level(1, "0.000000", 0) + ripl_level(2, "4.439820", 1) +
+                           ripl_gamma(1);
+  std::string shifted = ripl_level(2, "4.439820", 1);
+  shifted.insert(0, " ");
+  const bad_case cases[] = {
+      {"energy with a letter", good + ripl_id(" 13C", 13, 6, 1, 0) + ripl_level(1, "0.0o0000", 0), 6,
+       "expected level 1 of 13C"},
+      {"no identification record", good + "this is not a nuclide\n", 5,
+       "expected a nuclide's identification record"},
+      {"symbol of another A", good + ripl_id(" 14C", 13, 6, 1, 0) + ripl_level(1, "0.000000", 0), 5,
+       "the symbol \"14C\" (columns 1-5) does not start with A 13"},
+      {"level where a gamma belongs", ripl_id(" 12C", 12, 6, 3, 1) + ripl_level(1, "0.000000", 0) +
+                                          ripl_level(2, "4.439820", 1) + ripl_level(3, "7.654070", 0),
+       4, "expected gamma 1 of 1 of level 2 of 12C"},
+      {"record shifted by a column", ripl_id(" 12C", 12, 6, 2, 1) + ripl_level(1, "0.000000", 0) + shifted, 3,
+       "expected level 2 of 12C"},
+      {"file ends among the levels", ripl_id(" 12C", 12, 6, 3, 0) + ripl_level(1, "0.000000", 0), 2,
+       "the file ends after 1 of the 3 levels of 12C"},
+  };
+  for (const bad_case& c : cases) {
+    scratch s;
+    spit(s / "z006.dat", c.text);
+    const ran r = run(RIPL2LEVELS, {"level_energy.dat", "z006.dat"}, s.dir);
+    EXPECT_EQ(r.status, 1) << c.what;
+    EXPECT_NE(r.err.find("z006.dat:" + std::to_string(c.line) + ": " + c.message), std::string::npos)
+        << c.what << ": " << r.err;
+    EXPECT_FALSE(fs::exists(s / "level_energy.dat")) << c.what << ": no output on failure";
+  }
+}
+
+// The whole RIPL library, uncompressed once into a scratch directory shared
+// by the tests below.
+class RiplLibrary : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!fs::exists(kRiplDir)) return;
+    dir_ = new scratch;
+    for (const auto& entry : fs::directory_iterator(kRiplDir)) {
+      const std::string name = entry.path().filename().string();
+      if (name.size() != 11 || name[0] != 'z' || name.substr(4) != ".dat.gz") continue;
+      const std::string plain = name.substr(0, 8);
+      const std::string cmd =
+          "gzip -dc " + quote(entry.path().string()) + " >" + quote((dir_->dir / plain).string());
+      if (std::system(cmd.c_str()) != 0) {
+        gzip_failed_ = true;
+        return;
+      }
+      files_.push_back(plain);
+    }
+    std::sort(files_.begin(), files_.end());
+  }
+  static void TearDownTestSuite() {
+    delete dir_;
+    dir_ = nullptr;
+    files_.clear();
+  }
+  void SetUp() override {
+    if (!dir_) GTEST_SKIP() << "no RIPL level files at " << kRiplDir;
+    if (gzip_failed_) GTEST_SKIP() << "gzip could not uncompress the RIPL level files";
+    ASSERT_GT(files_.size(), 100u);
+  }
+  static ran convert(const std::vector<std::string>& options, const std::string& output) {
+    std::vector<std::string> args = options;
+    args.push_back(output);
+    args.insert(args.end(), files_.begin(), files_.end());
+    return run(RIPL2LEVELS, args, dir_->dir);
+  }
+  static inline scratch* dir_ = nullptr;
+  static inline bool gzip_failed_ = false;
+  static inline std::vector<std::string> files_;
+};
+
+TEST_F(RiplLibrary, At150LevelsBlockedByAWithGroundStatesAndAgreeingWithTheProvidedFile) {
+  const ran r = convert({"--max-levels", "150"}, "level_energy.dat");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err.find("151688"), std::string::npos) << "fits the read limit: " << r.err;
+  const std::string bytes = slurp(dir_->dir / "level_energy.dat");
+  const auto recs = level_records(bytes);
+  ASSERT_LE(recs.size(), static_cast<std::size_t>(ferund::kLevelRecordLimit));
+  EXPECT_EQ(order_fault(recs), "");
+  const auto nuclides = by_nuclide(recs);
+  for (const auto& [az, levels] : nuclides) ASSERT_LE(levels.size(), 150u) << az.first << " " << az.second;
+
+  // Every particle a reaction code names finds its ground state.
+  for (const auto& [a, z] : std::vector<std::pair<long, long>>{
+           {-1, -1}, {0, 0}, {1, 0}, {1, 1}, {2, 1}, {3, 1}, {3, 2}, {4, 2}}) {
+    const auto levels = loaded_levels(bytes, a, z);
+    ASSERT_FALSE(levels.empty()) << "A " << a << " Z " << z;
+    EXPECT_EQ(levels.front(), 0.0) << "A " << a << " Z " << z;
+  }
+
+  const fs::path provided = kShared / "level_energy.dat";
+  if (!fs::exists(provided)) GTEST_SKIP() << "no " << provided << " to compare with";
+  const std::string theirs = slurp(provided);
+  for (const auto& [a, z] : std::vector<std::pair<long, long>>{{26, 14}, {28, 14}, {208, 82}}) {
+    const auto mine = loaded_levels(bytes, a, z);
+    EXPECT_GT(mine.size(), 10u) << "A " << a << " Z " << z;
+    EXPECT_EQ(mine, loaded_levels(theirs, a, z)) << "A " << a << " Z " << z;
+  }
+  EXPECT_EQ(by_nuclide(level_records(theirs)), nuclides) << "every nuclide";
+}
+
+TEST_F(RiplLibrary, AllLevelsPassTheReadLimitWithAWarningAndAgreeWithTheFullFile) {
+  const ran r = convert({}, "level_energy.dat");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("more than the 151688 the program reads: it stops inside 187W"), std::string::npos) << r.err;
+  const auto recs = level_records(slurp(dir_->dir / "level_energy.dat"));
+  EXPECT_GT(recs.size(), static_cast<std::size_t>(ferund::kLevelRecordLimit));
+  EXPECT_EQ(order_fault(recs), "");
+  // The repeated first level lines of 17Ne, 35Na, 161Pm and 224Fr.
+  for (const char* where : {"z010.dat:", "z011.dat:", "z061.dat:", "z087.dat:"})
+    EXPECT_NE(r.err.find(std::string(where)), std::string::npos) << where << " repeat not reported";
+
+  const fs::path provided = kShared / "level_energy_full.dat";
+  if (!fs::exists(provided)) GTEST_SKIP() << "no " << provided << " to compare with";
+  auto mine = by_nuclide(recs);
+  const auto theirs = by_nuclide(level_records(slurp(provided)));
+  // That file has the neutron, not the gamma and the electron.
+  EXPECT_EQ(mine.erase({0, 0}) + mine.erase({-1, -1}), 2u);
+  EXPECT_EQ(mine, theirs);
+}
+
+// ---- examples/ --------------------------------------------------------------
+
+// What the example reactions need: 28Si(p,t)26Si, 28Si(p,d)27Si, 12C(a,a),
+// 208Pb(d,p)209Pb, 12C(p,g)13N, 12C(g,n)11C, 16O(d,p)17O, 1H(12C,p).
+const std::vector<std::pair<long, long>> kExampleNuclides = {
+    {1, 0},    {1, 1},   {2, 1},   {3, 1},   {3, 2},   {4, 2},   {11, 6},  {12, 6},  {13, 6},  {13, 7},
+    {14, 7},   {16, 8},  {17, 8},  {24, 12}, {26, 13}, {27, 13}, {26, 14}, {27, 14}, {28, 14}, {29, 14},
+    {40, 20},  {56, 26}, {58, 28}, {207, 82}, {208, 82}, {209, 82}};
+
+TEST(ExamplesData, WalletHoldsEveryNuclideOfTheExampleReactionsAtTheAmeValue) {
+  const std::string bytes = slurp(kExamples / "wallet.dat");
+  ASSERT_FALSE(bytes.empty());
+  ferund::masses table;
+  const auto loaded = ferund::parse_wallet(bytes, table, "examples/wallet.dat");
+  EXPECT_GT(loaded.records, static_cast<int>(kExampleNuclides.size()));
+  for (const auto& [a, z] : kExampleNuclides) EXPECT_NE(table.amass(a, z), 0.0) << "A " << a << " Z " << z;
+  EXPECT_NEAR(table.amass(-1, -1), kElectronU, kHalfEvInU) << "electron";
+
+  if (!fs::exists(kAme)) GTEST_SKIP() << "no AME2020 table to compare with";
+  const auto source = ame_excesses(kAme);
+  std::istringstream lines(bytes);
+  std::string line;
+  while (std::getline(lines, line)) {
+    const long a = std::stol(line.substr(0, 3)), z = std::stol(line.substr(12, 3));
+    if (a < 0) continue;
+    const auto it = source.find({a, z});
+    ASSERT_NE(it, source.end()) << line;
+    EXPECT_NEAR((table.amass(a, z) - static_cast<double>(a)) * ferund::kWalletMeVPerU, it->second.kev / 1000, kOneEv)
+        << line;
+  }
+}
+
+TEST(ExamplesData, LevelsAreBlockedAndAreTheLowestLevelsOfTheLibrary) {
+  const std::string bytes = slurp(kExamples / "level_energy.dat");
+  const auto recs = level_records(bytes);
+  ASSERT_FALSE(recs.empty());
+  EXPECT_EQ(order_fault(recs), "");
+  auto with_particles = kExampleNuclides;
+  with_particles.insert(with_particles.end(), {{0, 0}, {-1, -1}});
+  for (const auto& [a, z] : with_particles) {
+    const auto levels = loaded_levels(bytes, a, z);
+    ASSERT_FALSE(levels.empty()) << "A " << a << " Z " << z;
+    EXPECT_EQ(levels.front(), 0.0) << "A " << a << " Z " << z;
+  }
+  // Each nuclide has a mass, and the gamma none.
+  ferund::masses table;
+  ferund::parse_wallet(slurp(kExamples / "wallet.dat"), table);
+  const auto mine = by_nuclide(recs);
+  for (const auto& [az, levels] : mine) {
+    if (az == std::pair<long, long>{0, 0}) continue;
+    EXPECT_NE(table.amass(az.first, az.second), 0.0) << "no mass for A " << az.first << " Z " << az.second;
+    EXPECT_LE(levels.size(), 12u) << "A " << az.first << " Z " << az.second;
+  }
+
+  const fs::path full = kShared / "level_energy_full.dat";
+  if (!fs::exists(full)) GTEST_SKIP() << "no " << full << " to compare with";
+  const auto library = by_nuclide(level_records(slurp(full)));
+  for (const auto& [az, levels] : mine) {
+    if (az.first < 1) continue;
+    const auto it = library.find(az);
+    ASSERT_NE(it, library.end()) << "A " << az.first << " Z " << az.second;
+    const std::vector<std::string> lowest(it->second.begin(),
+                                          it->second.begin() + static_cast<long>(std::min(levels.size(), it->second.size())));
+    EXPECT_EQ(levels, lowest) << "A " << az.first << " Z " << az.second;
+  }
+}
+
+// The example script, run in a scratch copy of examples/: both reactions
+// find their levels and give points.
+TEST(ExamplesData, ScriptRunsToTheEndWithPointsInBothBands) {
+  scratch s;
+  for (const char* name : {"wallet.dat", "level_energy.dat"}) fs::copy_file(kExamples / name, s / name);
+  const ran r = run(FERUND_PROGRAM, {}, s.dir, slurp(kExamples / "28si-pt-pd.in"));
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find(" Done\n"), std::string::npos) << r.out;
+  const std::string plot = slurp(s / "ferund.agr");
+  int rows[2] = {0, 0};
+  std::istringstream lines(plot);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.size() == 19 && line.substr(10) == ", 0, 1, 0") ++rows[0];
+    if (line.size() == 19 && line.substr(10) == ", 1, 1, 0") ++rows[1];
+  }
+  EXPECT_GT(rows[0], 3) << "28Si(p,t): one point per 26Si level";
+  EXPECT_GT(rows[1], 3) << "28Si(p,d): one point per 27Si level";
+  EXPECT_NE(plot.find("28Si(p,t)"), std::string::npos);
+  EXPECT_NE(plot.find("28Si(p,d)"), std::string::npos);
+}
+
+}  // namespace

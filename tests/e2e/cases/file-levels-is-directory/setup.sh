@@ -1,0 +1,2 @@
+rm -f level_energy.dat
+mkdir level_energy.dat

@@ -1,0 +1,2 @@
+# the missing level file has been created, empty
+[ -f level_energy.dat ] && [ ! -s level_energy.dat ]

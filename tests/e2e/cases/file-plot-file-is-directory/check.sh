@@ -1,0 +1,2 @@
+# the directory standing in the way is left alone and empty
+[ -d ferund.agr ] && [ -z "$(ls -A ferund.agr)" ]

@@ -1,0 +1,147 @@
+#!/usr/bin/env bash
+# Runs one end-to-end case of ferund and compares what it produced with the case's expected files.
+#
+#   run_case.sh FERUND_BINARY CASE_DIR TEMPLATE_FILE
+#
+# A case directory holds:
+#   stdin               the dialogue typed at the terminal
+#   expected.stdout     the terminal output, byte for byte
+#   expected.status     the exit status: a number, or the word "nonzero"
+#   expected.agr        optional: ferund.agr after the 356-line template (TEMPLATE_FILE), byte for byte
+#   expected.no-agr     optional: no regular file ferund.agr may be left (the text says why)
+#   expected.stderr     optional: each line must occur somewhere in the standard error output
+#   wallet.dat, level_energy.dat
+#                       optional data files, copied into the working directory; or instead
+#   data                the name X of a shared fixture, whose files are copied from data/X/
+#   setup.sh            optional, run in the working directory before the program
+#   check.sh            optional, run in the working directory after the program; must succeed
+# A run that exits non-zero must also have written something to standard error.
+# Exit status 0 when everything matches, 1 otherwise (with a unified diff of each mismatch).
+
+set -u
+
+if [ $# -ne 3 ]; then
+  echo "usage: $0 FERUND_BINARY CASE_DIR TEMPLATE_FILE" >&2
+  exit 2
+fi
+
+here=$(cd "$(dirname "$0")" && pwd)
+ferund=$(realpath "$1")
+case_dir=$(realpath "$2")
+template=$(realpath "$3")
+name=$(basename "$case_dir")
+
+for f in "$ferund" "$case_dir/stdin" "$case_dir/expected.stdout" "$case_dir/expected.status" "$template"; do
+  if [ ! -e "$f" ]; then
+    echo "$name: missing $f" >&2
+    exit 2
+  fi
+done
+
+# The program works in $work; its terminal output and the comparison files live beside it, so that
+# a case may take away the right to write into $work.
+tmp=$(mktemp -d)
+work="$tmp/work"
+mkdir "$work"
+cleanup() {
+  chmod -R u+rwX "$tmp" 2>/dev/null
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+failed=0
+fail() {
+  echo "$name: $*"
+  failed=1
+}
+
+# Data files: the case's own, or those of a shared fixture.
+src="$case_dir"
+if [ -f "$case_dir/data" ]; then
+  fixture=$(tr -d '[:space:]' < "$case_dir/data")
+  src="$here/data/$fixture"
+  if [ ! -d "$src" ]; then
+    echo "$name: no fixture $src" >&2
+    exit 2
+  fi
+fi
+for f in wallet.dat level_energy.dat; do
+  if [ -e "$src/$f" ]; then
+    cp "$src/$f" "$work/$f"
+  fi
+done
+
+if [ -f "$case_dir/setup.sh" ]; then
+  if ! (cd "$work" && bash "$case_dir/setup.sh"); then
+    echo "$name: setup.sh failed" >&2
+    exit 2
+  fi
+fi
+
+# A program that loops at the end of its input must not hang the suite.
+runner=()
+if command -v timeout > /dev/null; then
+  runner=(timeout 60)
+fi
+(cd "$work" && "${runner[@]}" "$ferund" < "$case_dir/stdin" > "$tmp/stdout" 2> "$tmp/stderr")
+status=$?
+
+# Exit status.
+want_status=$(tr -d '[:space:]' < "$case_dir/expected.status")
+if [ "${#runner[@]}" -gt 0 ] && [ "$status" -eq 124 ]; then
+  fail "timed out (no end of the run within 60 s)"
+elif [ "$want_status" = nonzero ]; then
+  if [ "$status" -eq 0 ]; then
+    fail "exit status 0, expected a non-zero status"
+  fi
+elif [ "$status" -ne "$want_status" ]; then
+  fail "exit status $status, expected $want_status"
+fi
+if [ "$status" -ne 0 ] && [ ! -s "$tmp/stderr" ]; then
+  fail "exit status $status with nothing on standard error"
+fi
+
+# Terminal output.
+if ! cmp -s "$case_dir/expected.stdout" "$tmp/stdout"; then
+  fail "standard output differs"
+  diff -u --label expected.stdout --label stdout "$case_dir/expected.stdout" "$tmp/stdout"
+fi
+
+# Standard error: each expected line somewhere in it.
+if [ -f "$case_dir/expected.stderr" ]; then
+  while IFS= read -r line || [ -n "$line" ]; do
+    [ -z "$line" ] && continue
+    if ! grep -qF -- "$line" "$tmp/stderr"; then
+      fail "standard error lacks \"$line\""
+    fi
+  done < "$case_dir/expected.stderr"
+fi
+
+# The plot file.
+if [ -f "$case_dir/expected.agr" ]; then
+  cat "$template" "$case_dir/expected.agr" > "$tmp/expected.agr"
+  if [ ! -f "$work/ferund.agr" ]; then
+    fail "no plot file ferund.agr"
+  elif ! cmp -s "$tmp/expected.agr" "$work/ferund.agr"; then
+    fail "ferund.agr differs"
+    diff -u --label expected.agr --label ferund.agr "$tmp/expected.agr" "$work/ferund.agr"
+  fi
+fi
+if [ -f "$case_dir/expected.no-agr" ] && [ -f "$work/ferund.agr" ]; then
+  fail "a plot file ferund.agr was written ($(cat "$case_dir/expected.no-agr"))"
+fi
+
+if [ -f "$case_dir/check.sh" ]; then
+  if ! (cd "$work" && bash "$case_dir/check.sh"); then
+    fail "check.sh failed"
+  fi
+fi
+
+if [ "$failed" -ne 0 ]; then
+  if [ -s "$tmp/stderr" ]; then
+    echo "--- standard error of the run:"
+    head -c 2000 "$tmp/stderr"
+  fi
+  exit 1
+fi
+exit 0

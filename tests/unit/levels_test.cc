@@ -1,0 +1,532 @@
+// The level energy loader and "level_energy.dat": free-form records A, Z,
+// E (keV), the records of one A in one block, energies divided to MeV in
+// 32-bit floating point.
+#include "nucdata/levels.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "nucdata/bytes.h"
+#include "run/failure.h"
+#include "run/records.h"
+
+namespace ferund {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ContainsRegex;
+using ::testing::HasSubstr;
+using Energies = std::array<double, kListCap>;
+
+constexpr double kUntouched = -777.0;  // what the energies hold before a call
+
+std::unique_ptr<Energies> untouched_energies() {
+  auto e = std::make_unique<Energies>();
+  e->fill(kUntouched);
+  return e;
+}
+
+// A level of `kev` keV as the loader must give it: the keV value as a 32-bit
+// float, divided by 1000 in 32-bit floating point, then widened.
+double mev(float kev) { return static_cast<double>(kev / 1000.0f); }
+
+// The levels found for (a, z), checking that nothing after them was written.
+std::vector<double> levels_of(std::string_view bytes, int a, int z) {
+  auto energies = untouched_energies();
+  std::int32_t count = -1;
+  try {
+    parse_levels(bytes, a, z, count, *energies);
+  } catch (const run_failure& e) {
+    ADD_FAILURE() << "unexpected failure: " << e.what();
+    return {};
+  }
+  EXPECT_GE(count, 0);
+  EXPECT_LE(count, kLevelsPerNuclide);
+  if (count < 0) return {};
+  for (std::size_t i = static_cast<std::size_t>(count); i < energies->size(); ++i) {
+    if ((*energies)[i] != kUntouched) {
+      ADD_FAILURE() << "entry " << i << " after the count was written";
+      break;
+    }
+  }
+  return std::vector<double>(energies->begin(), energies->begin() + count);
+}
+
+// A temporary working directory, removed with everything in it.
+class TempDir {
+ public:
+  TempDir() {
+    std::string tmpl = (fs::temp_directory_path() / "ferund-levels-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = tmpl;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  const fs::path& path() const { return path_; }
+  void write(const std::string& name, const std::string& bytes) const {
+    std::ofstream out(path_ / name, std::ios::binary);
+    out << bytes;
+  }
+
+ private:
+  fs::path path_;
+};
+
+template <typename F>
+std::string failure_of(F&& f) {
+  try {
+    f();
+  } catch (const run_failure& e) {
+    return e.what();
+  }
+  return "";
+}
+
+const std::string kNote = " level_energy.dat has more than 151688 records; only the first 151688 are read.\n";
+
+// Complete records of a block that nothing below asks for. A fixture read
+// with these after it must give what it gives at the end of the file: a line
+// is read alike whatever follows it.
+const std::string kTrailer = "\n299 1 0\n299 1 0\n299 1 0\n299 1 0\n";
+
+// `n` records of 1H, which nothing below asks for.
+std::string filler(int n) {
+  std::string s;
+  s.reserve(static_cast<std::size_t>(n) * 6);
+  for (int i = 0; i < n; ++i) s += "1 1 0\n";
+  return s;
+}
+
+TEST(LevelEnergy, KevDividedInThirtyTwoBits) {
+  struct Case {
+    std::string_view text;
+    double mev;
+  };
+  const Case cases[] = {
+      {"1779", 1.7790000438690186},  // not 1.779
+      {"1779.", 1.7790000438690186},
+      {"1779.0", 1.7790000438690186},
+      {"+1779", 1.7790000438690186},
+      {"001779", 1.7790000438690186},
+      {"1.779E3", 1.7790000438690186},
+      {"1.779e3", 1.7790000438690186},
+      {"1.779E+03", 1.7790000438690186},
+      {"1.779D3", 1.7790000438690186},
+      {"1779d0", 1.7790000438690186},
+      {"17790E-1", 1.7790000438690186},
+      {"1797.3", 1.797300100326538},
+      {"2787.05", 2.7870500087738037},
+      {"3336.35", 3.336350202560425},
+      {"1779.03", mev(1779.03f)},
+      {"1.7790000000000000000000000000000000000000000000000000000000000000000000000000E3", 1.7790000438690186},
+      {"0.0000000000000000000000000000000000000000000000000000000000000000000000001779E73", 1.7790000438690186},
+      {"0", 0.0},
+      {"0.0", 0.0},
+      {"-5", mev(-5.0f)},
+      // The keV text is rounded to a 32-bit float once: just above the
+      // midpoint between 1 and the next float, it rounds up, although the
+      // nearest 64-bit value is the midpoint itself.
+      {"1.000000059604644775390625001", mev(std::nextafter(1.0f, 2.0f))},
+  };
+  for (const auto& c : cases) {
+    for (const std::string& after : {std::string(), kTrailer}) {
+      SCOPED_TRACE("energy \"" + std::string(c.text) + "\"" + (after.empty() ? "" : " with more records after"));
+      const std::vector<double> got = levels_of("28 14 " + std::string(c.text) + "\n" + after, 28, 14);
+      EXPECT_EQ(std::vector<double>{c.mev}, got);
+    }
+  }
+}
+
+TEST(LevelRecords, FirstBlockOfTheMassNumberAndItsCharge) {
+  const double e1779 = 1.7790000438690186;
+  constexpr int kInt32Min = std::numeric_limits<std::int32_t>::min();
+  struct Case {
+    const char* what;
+    std::string_view bytes;
+    int a, z;
+    std::vector<double> levels;
+    bool about_the_end = false;  // the case is about the last bytes of the file
+  };
+  const Case cases[] = {
+      {"no ground state listed", "28 14 1779\n28 14 4617.86\n", 28, 14, {e1779, mev(4617.86f)}},
+      {"other Z inside the block passed over",
+       "28 13 0\n28 14 0\n28 13 30\n28 14 1779\n28 12 0\n",
+       28,
+       14,
+       {0.0, e1779}},
+      {"block starting with another Z", "28 13 0\n28 14 0\n28 13 30\n28 14 1779\n28 12 0\n", 28, 13, {0.0, mev(30.0f)}},
+      {"last Z of the block", "28 13 0\n28 14 0\n28 13 30\n28 14 1779\n28 12 0\n", 28, 12, {0.0}},
+      {"second block of the same A not found", "28 14 0\n27 13 0\n28 14 1779\n", 28, 14, {0.0}},
+      {"second block not found when the first has no such Z", "28 13 0\n27 13 0\n28 14 0\n", 28, 14, {}},
+      {"blocks in any order of A", "208 82 0\n28 14 0\n1 0 0\n", 1, 0, {0.0}},
+      {"no record with the A", "28 14 0\n", 12, 6, {}},
+      {"no record with the Z in the block", "28 14 0\n28 13 0\n", 28, 12, {}},
+      {"two equal energies kept, file order", "28 14 1779\n28 14 0\n28 14 1779\n", 28, 14, {e1779, 0.0, e1779}},
+      {"record over two lines", "28 14\n1779\n28 14 0\n", 28, 14, {e1779, 0.0}},
+      {"record over three lines with a blank one", "28\n\n14\n1779\n", 28, 14, {e1779}},
+      {"text after the third value", "28 14 1779 2+ 0.5 ps\n28 14 0 x,,/ 3*\n", 28, 14, {e1779, 0.0}},
+      {"numbers after the third value", "28 14 1779 4617.86 12\n28 14 0 1 1 1\n", 28, 14, {e1779, 0.0}},
+      {"text after a comma after the third value", "28 14 1779,junk\n28 14 0\n", 28, 14, {e1779, 0.0}},
+      {"commas", "28,14,1779\n28 , 14 , 0\n28,14 4617.86\n", 28, 14, {e1779, 0.0, mev(4617.86f)}},
+      {"comma ending a line", "28,\n14,\n1779\n", 28, 14, {e1779}},
+      {"tabs", "28\t14\t1779\n\t28 \t14\t 0\n", 28, 14, {e1779, 0.0}},
+      {"carriage returns", "28 14 1779\r\n28 14 0\r\n", 28, 14, {e1779, 0.0}},
+      {"blank lines", "\n\n28 14 1779\n   \n\t\n28 14 0\n\n", 28, 14, {e1779, 0.0}},
+      {"signs", "+28 +14 +1779\n", 28, 14, {e1779}},
+      {"leading zeros", "028 014 01779\n0028 14 0\n", 28, 14, {e1779, 0.0}},
+      {"A and Z that begin like the wanted ones",
+       "280 14 0\n2 14 0\n28 140 0\n28 1 0\n28 14 5\n2 1 0\n",
+       28,
+       14,
+       {mev(5.0f)}},
+      {"short A and Z", "280 14 0\n2 14 0\n28 140 0\n28 1 0\n28 14 5\n2 1 0\n", 2, 1, {}},
+      {"four-digit A", "1000 14 0\n100 14 5\n1000 14 7\n", 1000, 14, {0.0}},
+      {"long zero padding", "0000000028 00000000014 1779\n", 28, 14, {e1779}},
+      {"largest 32-bit A", "28 14 1779\n2147483647 1 0\n", 28, 14, {e1779}},
+      {"largest 32-bit Z", "28 14 1779\n28 2147483647 0", 28, 14, {e1779}},
+      {"largest 32-bit A and Z on long lines", "2147483647 14 0\n28 2147483647 0\n28 14 1779\n", 28, 14, {e1779}},
+      {"smallest 32-bit integers", "-2147483648 -2147483648 0\n28 14 1779\n", kInt32Min, kInt32Min, {0.0}},
+      {"last record without a line end", "28 14 0\n28 14 1779", 28, 14, {0.0, e1779}},
+      {"cut-short last record dropped (A, Z)", "28 14 0\n28 14", 28, 14, {0.0}, true},
+      {"cut-short last record dropped (A)", "28 14 0\n28\n", 28, 14, {0.0}, true},
+      {"cut-short last record dropped before blank lines", "28 14 0\n28 14\n\n  \n", 28, 14, {0.0}, true},
+      {"empty file", "", 28, 14, {}},
+      {"only blanks and line ends", "\n \n\t\n", 28, 14, {}},
+      {"electron", "-1 -1 0\n0 0 0\n1 0 0\n", -1, -1, {0.0}},
+      {"gamma", "-1 -1 0\n0 0 0\n1 0 0\n", 0, 0, {0.0}},
+      {"neutron", "-1 -1 0\n0 0 0\n1 0 0\n", 1, 0, {0.0}},
+      {"proton not listed", "-1 -1 0\n0 0 0\n1 0 0\n", 1, 1, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.levels, levels_of(c.bytes, c.a, c.z));
+    if (!c.about_the_end) {
+      SCOPED_TRACE("with more records after");
+      EXPECT_EQ(c.levels, levels_of(std::string(c.bytes) + kTrailer, c.a, c.z));
+    }
+  }
+}
+
+TEST(LevelRecords, CompleteRecordsAreCounted) {
+  auto energies = untouched_energies();
+  std::int32_t count = 0;
+  EXPECT_EQ(3, parse_levels("28 14 0\n28\n14 1779\n1 1 0 extra\n28 14", 28, 14, count, *energies).records);
+  EXPECT_EQ(3, parse_levels("28 14 0\n28\n14 1779\n1 1 0 extra\n28\n", 28, 14, count, *energies).records);
+  EXPECT_EQ(0, parse_levels("", 28, 14, count, *energies).records);
+}
+
+TEST(LevelRecords, CountZeroLeavesEveryEntryAsItWas) {
+  const std::string_view file = "26 14 0\n26 14 1797.3\n28 14 0\n28 14 1779\n28 14 4617.86\n";
+  auto energies = untouched_energies();
+  std::int32_t count = 5;
+  parse_levels(file, 28, 14, count, *energies);
+  ASSERT_EQ(3, count);
+  parse_levels(file, 26, 14, count, *energies);
+  ASSERT_EQ(2, count);
+  EXPECT_EQ(0.0, (*energies)[0]);
+  EXPECT_EQ(1.797300100326538, (*energies)[1]);
+  EXPECT_EQ(mev(4617.86f), (*energies)[2]);  // left from the 28Si call
+  EXPECT_EQ(kUntouched, (*energies)[3]);
+
+  const auto before = *energies;
+  count = 2;
+  parse_levels(file, 12, 6, count, *energies);  // no record
+  EXPECT_EQ(0, count);
+  parse_levels(file, 26, 13, count, *energies);  // A present, Z not
+  EXPECT_EQ(0, count);
+  parse_levels("", 26, 14, count, *energies);  // empty file
+  EXPECT_EQ(0, count);
+  EXPECT_TRUE(before == *energies);
+}
+
+TEST(LevelRecords, ThousandLevelsKeptPerNuclide) {
+  std::string file = "49 20 0\n";
+  for (int i = 1; i <= 1005; ++i) file += "50 20 " + std::to_string(i) + "\n";
+  file += "50 21 7\n51 20 3\n";
+  auto energies = untouched_energies();
+  std::int32_t count = 0;
+  const LevelResult r = parse_levels(file, 50, 20, count, *energies);
+  EXPECT_EQ(1008, r.records);
+  ASSERT_EQ(kLevelsPerNuclide, count);
+  EXPECT_EQ(mev(1.0f), (*energies)[0]);
+  EXPECT_EQ(mev(1000.0f), (*energies)[999]);
+  EXPECT_EQ(kUntouched, (*energies)[1000]);
+  // The records after the dropped ones are still read.
+  EXPECT_EQ(std::vector<double>{mev(7.0f)}, levels_of(file, 50, 21));
+  EXPECT_EQ(std::vector<double>{mev(3.0f)}, levels_of(file, 51, 20));
+}
+
+TEST(LevelLimit, OnlyTheFirst151688RecordsAreRead) {
+  struct Case {
+    const char* what;
+    std::string tail;  // after the filler
+    int filler;
+    int count;  // levels found for A 2, Z 1
+    bool past_limit;
+  };
+  const Case cases[] = {
+      {"the 151688th record is read", "2 1 5\n", kLevelRecordLimit - 1, 1, false},
+      {"the 151689th is not", "2 1 5\n", kLevelRecordLimit, 0, true},
+      {"a block across the limit is cut", "2 1 5\n2 1 6\n2 1 7\n", kLevelRecordLimit - 2, 2, true},
+      {"nothing past the limit is read, not even bad text", "2 1 5\n3*1,,/ A Z E\n", kLevelRecordLimit - 1, 1, true},
+      {"a cut-short record past the limit", "2 1 5\n7", kLevelRecordLimit - 1, 1, true},
+      {"blank lines after the limit say nothing", "2 1 5\n\n \t\n\r\n", kLevelRecordLimit - 1, 1, false},
+      {"text on the line of the last record read says nothing", "2 1 5 3+ extra\n", kLevelRecordLimit - 1, 1, false},
+      {"a last record read over two lines", "2 1\n5 rest\n", kLevelRecordLimit - 1, 1, false},
+      {"no line end after the last record", "2 1 5", kLevelRecordLimit - 1, 1, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = filler(c.filler) + c.tail;
+    auto energies = untouched_energies();
+    std::int32_t count = -1;
+    LevelResult r;
+    EXPECT_NO_THROW(r = parse_levels(file, 2, 1, count, *energies));
+    EXPECT_EQ(c.count, count);
+    EXPECT_EQ(kLevelRecordLimit, r.records);
+    EXPECT_EQ(c.past_limit, r.past_limit);
+  }
+}
+
+TEST(LevelErrors, ValueThatCannotBeReadNamesFileAndLine) {
+  struct Case {
+    const char* what;
+    std::string_view bytes;
+    int line;
+  };
+  const Case cases[] = {
+      {"letters in E", "28 14 0\n28 14 abc\n", 2},
+      {"letters in A after a blank line", "28 14 0\n\nx 14 0\n", 3},
+      {"letters in Z", "28 Si 0\n", 1},
+      {"heading line", "A Z E(keV)\n28 14 0\n", 1},
+      {"repeat count in E", "28 14 3*5\n", 1},
+      {"repeat count in A", "1 1 0\n3*28 14 0\n", 2},
+      {"repeat count without value", "28 14 0\n3* 28 14 0\n", 2},
+      {"empty value between commas", "28 14 0\n28,,14 0\n", 2},
+      {"empty value between commas with blanks", "28, ,14 0\n", 1},
+      {"empty value between commas across lines", "28,\n,14 0\n", 2},
+      {"slash for E", "28 14 0\n28 14 /\n", 2},
+      {"slash after Z", "28 14/ 0\n", 1},
+      {"slash for Z", "28 / 14 0\n", 1},
+      {"decimal point in A", "1 1 0\n28.0 14 0\n", 2},
+      {"decimal point ending A", "28. 14 0\n", 1},
+      {"decimal point in Z", "28 14.0 0\n", 1},
+      {"decimal point ending Z", "1 1 0\n28 14. 0\n", 2},
+      {"exponent in Z", "28 1e1 0\n", 1},
+      {"two points in E", "28 14 1.5.3\n", 1},
+      {"a lone point for E", "28 14 .\n", 1},
+      {"a point for A", "28 14 0\n. 14 0\n", 2},
+      {"exponent without digits", "28 14 1779E\n", 1},
+      {"exponent sign without digits", "28 14 1779E+\n", 1},
+      {"letters on the second line of a record", "28 14\nabc\n", 2},
+      {"error after the wanted block", "28 14 0\n29 14 x\n", 2},
+      {"error in a record of another A before the block", "27 13 1k\n28 14 0\n", 1},
+      {"A too large for a 32-bit integer", "4294967324 14 1779\n", 1},
+      {"Z too large for a 32-bit integer", "28 4294967310 1779\n", 1},
+      {"A too large for a 32-bit integer on a short line", "28 14 0\n99999999999 1 0\n", 2},
+      {"Z too large for a 32-bit integer on a short line", "28 99999999999 0\n", 1},
+  };
+  for (const auto& c : cases) {
+    for (const std::string& after : {std::string(), kTrailer}) {
+      SCOPED_TRACE(std::string(c.what) + (after.empty() ? "" : ", with more records after"));
+      auto energies = untouched_energies();
+      std::int32_t count = 0;
+      const std::string bytes = std::string(c.bytes) + after;
+      const std::string message = failure_of([&] { parse_levels(bytes, 28, 14, count, *energies); });
+      if (message.empty()) {
+        ADD_FAILURE() << "no failure";
+        continue;
+      }
+      EXPECT_THAT(message, HasSubstr("level_energy.dat"));
+      EXPECT_THAT(message, ContainsRegex("line " + std::to_string(c.line) + "([^0-9]|$)"));
+    }
+  }
+}
+
+TEST(LevelErrors, WhetherTheFileReadsDoesNotDependOnTheNuclideAsked) {
+  // An energy past the 32-bit range on line 2: the file is read to its end
+  // for every nuclide, so it either fails for all of them, naming line 2,
+  // or for none.
+  const std::string_view file = "27 13 0\n28 14 1e39\n29 14 0\n";
+  const std::pair<int, int> nuclides[] = {{27, 13}, {28, 14}, {29, 14}, {12, 6}};
+  std::vector<std::string> messages;
+  for (auto [a, z] : nuclides) {
+    auto energies = untouched_energies();
+    std::int32_t count = 0;
+    messages.push_back(failure_of([&] { parse_levels(file, a, z, count, *energies); }));
+  }
+  for (std::size_t i = 0; i < messages.size(); ++i) {
+    SCOPED_TRACE("A " + std::to_string(nuclides[i].first) + " Z " + std::to_string(nuclides[i].second));
+    EXPECT_EQ(messages[0].empty(), messages[i].empty()) << "\"" << messages[i] << "\"";
+    if (!messages[i].empty()) {
+      EXPECT_THAT(messages[i], ContainsRegex("line 2([^0-9]|$)"));
+    }
+  }
+}
+
+TEST(LoadEn, MissingFileIsCreatedEmpty) {
+  TempDir dir;
+  const fs::path file = dir.path() / "level_energy.dat";
+  ASSERT_FALSE(fs::exists(file));
+  auto energies = untouched_energies();
+  std::int32_t count = 4;
+  std::ostringstream term;
+  bool reported = false;
+  loaden(dir.path(), 28, 14, count, *energies, term, reported);
+  EXPECT_EQ(0, count);
+  ASSERT_TRUE(fs::exists(file));
+  EXPECT_EQ(0u, fs::file_size(file));
+  EXPECT_EQ(kUntouched, (*energies)[0]);
+  EXPECT_EQ("", term.str());
+  // The created file serves the next call like any empty file.
+  count = 4;
+  loaden(dir.path(), 3, 1, count, *energies, term, reported);
+  EXPECT_EQ(0, count);
+  EXPECT_EQ(0u, fs::file_size(file));
+}
+
+TEST(LoadEn, ReadsLevelEnergyDatFromTheDirectory) {
+  TempDir dir;
+  dir.write("level_energy.dat", "3 1 0\n26 14 0\n26 14 1797.3\n26 14 2787.05\n");
+  auto energies = untouched_energies();
+  std::int32_t count = 0;
+  std::ostringstream term;
+  bool reported = false;
+  loaden(dir.path(), 26, 14, count, *energies, term, reported);
+  ASSERT_EQ(3, count);
+  EXPECT_EQ(0.0, (*energies)[0]);
+  EXPECT_EQ(1.797300100326538, (*energies)[1]);
+  EXPECT_EQ(2.7870500087738037, (*energies)[2]);
+  loaden(dir.path(), 3, 1, count, *energies, term, reported);
+  EXPECT_EQ(1, count);
+  EXPECT_EQ(0.0, (*energies)[0]);
+  EXPECT_EQ(2.7870500087738037, (*energies)[2]);
+  EXPECT_EQ("", term.str());
+  EXPECT_FALSE(reported);
+}
+
+TEST(LoadEn, BadValueEndsTheRunNamingFileAndLine) {
+  TempDir dir;
+  dir.write("level_energy.dat", "28 14 0\n28 14 1779\n\n28,,14 2\n");
+  auto energies = untouched_energies();
+  std::int32_t count = 0;
+  std::ostringstream term;
+  bool reported = false;
+  const std::string message = failure_of([&] { loaden(dir.path(), 28, 14, count, *energies, term, reported); });
+  EXPECT_THAT(message, HasSubstr("level_energy.dat"));
+  EXPECT_THAT(message, ContainsRegex("line 4([^0-9]|$)"));
+}
+
+TEST(LoadEn, NoteOncePerRunForRecordsPastTheLimit) {
+  TempDir dir;
+  dir.write("level_energy.dat", filler(kLevelRecordLimit) + "2 1 5\n");
+  auto energies = untouched_energies();
+  std::int32_t count = 0;
+  std::ostringstream term;
+  bool reported = false;
+  loaden(dir.path(), 2, 1, count, *energies, term, reported);
+  EXPECT_EQ(0, count);
+  EXPECT_EQ(kNote, term.str());
+  EXPECT_TRUE(reported);
+  loaden(dir.path(), 1, 1, count, *energies, term, reported);
+  EXPECT_EQ(kLevelsPerNuclide, count);
+  EXPECT_EQ(kNote, term.str());
+
+  // A file that ends at the limit says nothing.
+  dir.write("level_energy.dat", filler(kLevelRecordLimit) + "\n\n");
+  std::ostringstream quiet;
+  bool quiet_reported = false;
+  loaden(dir.path(), 2, 1, count, *energies, quiet, quiet_reported);
+  EXPECT_EQ("", quiet.str());
+  EXPECT_FALSE(quiet_reported);
+}
+
+// The RIPL-4 level lists: the one that fits under the read limit, and the
+// full one, which goes past it inside 187W.
+class RiplLevels : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(data_ / "level_energy.dat") || !fs::exists(data_ / "level_energy_full.dat"))
+      GTEST_SKIP() << "no level files in " << data_;
+  }
+  const fs::path data_ = FERUND_SHARED_DATA;
+};
+
+TEST_F(RiplLevels, LevelEnergyDatHoldsEveryNuclide) {
+  auto energies = untouched_energies();
+  std::int32_t count = 0;
+  std::ostringstream term;
+  bool reported = false;
+  loaden(data_, 208, 82, count, *energies, term, reported);
+  ASSERT_EQ(150, count);
+  EXPECT_EQ(0.0, (*energies)[0]);
+  EXPECT_EQ(mev(2614.522f), (*energies)[1]);
+  EXPECT_EQ(mev(3197.711f), (*energies)[2]);
+  EXPECT_EQ(kUntouched, (*energies)[150]);
+
+  loaden(data_, 26, 14, count, *energies, term, reported);
+  ASSERT_EQ(71, count);
+  EXPECT_EQ(0.0, (*energies)[0]);
+  EXPECT_EQ(1.797300100326538, (*energies)[1]);
+  EXPECT_EQ(2.7870500087738037, (*energies)[2]);
+  EXPECT_EQ(3.336350202560425, (*energies)[3]);
+
+  loaden(data_, 28, 14, count, *energies, term, reported);
+  ASSERT_EQ(150, count);
+  EXPECT_EQ(mev(1779.03f), (*energies)[1]);
+
+  loaden(data_, -1, -1, count, *energies, term, reported);  // the electron line at the top
+  EXPECT_EQ(1, count);
+  loaden(data_, 0, 0, count, *energies, term, reported);  // the gamma
+  EXPECT_EQ(1, count);
+  EXPECT_EQ("", term.str());
+  EXPECT_FALSE(reported);
+}
+
+TEST_F(RiplLevels, FullListGoesPastTheLimitInside187W) {
+  const auto bytes = read_file_bytes(data_ / "level_energy_full.dat");
+  ASSERT_TRUE(bytes.has_value());
+  auto energies = untouched_energies();
+  std::int32_t count = 0;
+  LevelResult r = parse_levels(*bytes, 187, 74, count, *energies);
+  EXPECT_EQ(kLevelRecordLimit, r.records);
+  EXPECT_TRUE(r.past_limit);
+  // 53 of the 310 levels of 187W stand in the first 151688 records, the last
+  // of them at 1018.51 keV.
+  ASSERT_EQ(53, count);
+  EXPECT_EQ(0.0, (*energies)[0]);
+  EXPECT_EQ(mev(1018.51f), (*energies)[52]);
+
+  parse_levels(*bytes, 28, 14, count, *energies);
+  EXPECT_EQ(300, count);
+
+  // Through the loader: 208Pb lies past the limit, and the note is written.
+  TempDir dir;
+  dir.write("level_energy.dat", *bytes);
+  std::ostringstream term;
+  bool reported = false;
+  count = 5;
+  loaden(dir.path(), 208, 82, count, *energies, term, reported);
+  EXPECT_EQ(0, count);
+  EXPECT_EQ(kNote, term.str());
+  loaden(dir.path(), 238, 92, count, *energies, term, reported);
+  EXPECT_EQ(0, count);
+  EXPECT_EQ(kNote, term.str());
+}
+
+}  // namespace
+}  // namespace ferund

@@ -1,0 +1,467 @@
+// The mass table loader and "wallet.dat": A in columns 1-3, Z in 13-15, a
+// checked number in 16-21 and the mass excess in MeV from column 24, read
+// with the width and implied decimals of its position code.
+#include "nucdata/wallet.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "nucdata/fixedfield.h"
+#include "nucdata/masses.h"
+#include "run/failure.h"
+
+namespace ferund {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ContainsRegex;
+using ::testing::HasSubstr;
+
+// The table is about half a megabyte: keep it off the stack.
+std::unique_ptr<masses> fresh_table() { return std::make_unique<masses>(); }
+
+std::string padded(std::string_view text, std::size_t width) {
+  std::string s(text);
+  if (s.size() < width) s.append(width - s.size(), ' ');
+  return s;
+}
+
+// One wallet record with the given field texts in their columns; the line
+// ends right after the mass-excess text.
+std::string record(std::string_view a, std::string_view z, std::string_view excess, std::string_view six = "",
+                   std::string_view symbol = "Si") {
+  return padded(a, 3) + "   " + padded(symbol, 2) + "    " + padded(z, 3) + padded(six, 6) + "  " + std::string(excess);
+}
+
+// The mass in u that a record with this excess (MeV) and A must give.
+double mass_u(double excess, int a) { return excess / 931.5 + a; }
+
+// A temporary working directory, removed with everything in it.
+class TempDir {
+ public:
+  TempDir() {
+    std::string tmpl = (fs::temp_directory_path() / "ferund-wallet-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = tmpl;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  const fs::path& path() const { return path_; }
+  void write(const std::string& name, const std::string& bytes) const {
+    std::ofstream out(path_ / name, std::ios::binary);
+    out << bytes;
+  }
+
+ private:
+  fs::path path_;
+};
+
+// The message of the run_failure thrown by f, or "" when none is thrown.
+template <typename F>
+std::string failure_of(F&& f) {
+  try {
+    f();
+  } catch (const run_failure& e) {
+    return e.what();
+  }
+  return "";
+}
+
+TEST(PositionCode, FirstBlankAmongCharactersFourToNine) {
+  struct Case {
+    std::string_view text;
+    int code;
+  };
+  const Case cases[] = {
+      {"-2.75     ", 6},  // no leading blanks
+      {"   1.5    ", 7},  // blanks in characters 1-3 do not end the value
+      {"-123      ", 5},  {"0.0       ", 4},  {"          ", 4},  {"", 4},  // a line that ends before column 24
+      {"-2.7", 5},  // a line that ends inside the text continues with blanks
+      {"1234567   ", 8},  {"12345678 x", 9},  {"-1234.5678", 10},  // no blank at all
+      {"123456789 ", 10},                                          // character 10 is never examined
+      {"12 4567890", 10},                                          // nor is character 3
+      {"   12345  ", 9},  {"-21.49280 ", 10},                      // every line of the AME2020 wallet
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("text \"" + std::string(c.text) + "\"");
+    EXPECT_EQ(c.code, position_code(c.text));
+  }
+}
+
+// Each mass-excess text as written from column 24, its position code and
+// the excess in MeV that the second pass must read from it.
+struct ExcessCase {
+  std::string_view text;
+  int code;
+  double excess;
+};
+
+const ExcessCase kExcessCases[] = {
+    {"-2.75     ", 6, -2.75},
+    {"-2.75", 6, -2.75},  // the line ends with the value
+    {"   1.5    ", 7, 1.5},
+    {"-123      ", 5, -1.23},      // 2 implied decimals
+    {"12345     ", 6, 12.345},     // 3
+    {"123456    ", 7, 12.3456},    // 4
+    {"1234567   ", 8, 12.34567},   // 5
+    {"12345678  ", 9, 12.345678},  // 6
+    {"  12345   ", 8, 0.12345},    // leading blanks are columns of the field
+    {"123456789 ", 10, 123.456789},
+    {"-1234.5678", 10, -1234.567},  // nine characters read, the tenth lost
+    {"8.0713181x", 10, 8.0713181},  // so a bad tenth character does no harm
+    {"-21.49280 -21492.79711 0.00051", 10, -21.49280},
+    {"-2.75 x#?", 6, -2.75},  // characters after the ending blank take no part
+    {"-2.7", 5, -2.7},
+    // Exponents: E, D, lower case, a bare sign, with and without a point.
+    {"1.5E3     ", 6, 1500.0},
+    {"1.5D3     ", 6, 1500.0},
+    {"1.5e3     ", 6, 1500.0},
+    {"1.5E+03   ", 8, 1500.0},
+    {"-2.5D-2   ", 8, -0.025},
+    {"1.5+3     ", 6, 1500.0},
+    {"-1.5-2    ", 7, -0.015},
+    {"12D-1     ", 6, 0.0012},  // 12 with 3 implied decimals, times 10^-1
+    // Code 4: columns 24-27 with 1 implied decimal, and the entry is set.
+    {"0.0       ", 4, 0.0},
+    {"0.0", 4, 0.0},
+    {"          ", 4, 0.0},
+    {"", 4, 0.0},
+    {"-12       ", 4, -1.2},
+    {"1.5 junk", 4, 1.5},
+    {"5", 4, 0.5},
+};
+
+TEST(WalletExcess, WidthAndImpliedDecimalsFollowThePositionCode) {
+  for (const auto& c : kExcessCases) {
+    SCOPED_TRACE("text \"" + std::string(c.text) + "\"");
+    EXPECT_EQ(c.code, position_code(columns(record(" 28", " 14", c.text), 24, 10)));
+    auto table = fresh_table();
+    const WalletResult r = parse_wallet(record(" 28", " 14", c.text) + "\n", *table);
+    EXPECT_EQ(1, r.records);
+    EXPECT_EQ(mass_u(c.excess, 28), table->amass(28, 14));
+  }
+}
+
+TEST(WalletExcess, CodeFourRecordReplacesAnEarlierValue) {
+  // 12C written as "0.0" must not keep the mass of an earlier record or 0.
+  auto table = fresh_table();
+  parse_wallet(record(" 12", "  6", "0.1234567") + "\n" + record(" 12", "  6", "0.0") + "\n", *table);
+  EXPECT_EQ(12.0, table->amass(12, 6));
+}
+
+TEST(WalletRecords, RealLinesOfTheAme2020Wallet) {
+  struct Case {
+    std::string_view line;
+    int a, z;
+    double excess;
+  };
+  const Case cases[] = {
+      {" -1   e      -1        932.01100 electron: excess chosen so that the table mass is 0.000548580 u", -1, -1,
+       932.01100},
+      {"  1   n       0        8.0713181 8071.31806 0.00044", 1, 0, 8.0713181},
+      {"  1   H       1        7.2889711 7288.971064 0.000013", 1, 1, 7.2889711},
+      {" 12   C       6        0.0000000 0.0 0.0", 12, 6, 0.0},
+      {" 28   Si     14        -21.49280 -21492.79711 0.00051", 28, 14, -21.49280},
+      {"208   Pb     82        -21.74852 -21748.519 1.148", 208, 82, -21.74852},
+      {"295   Og    118        201.36900 201369# 655#", 295, 118, 201.36900},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.line));
+    auto table = fresh_table();
+    parse_wallet(std::string(c.line) + "\n", *table);
+    EXPECT_EQ(mass_u(c.excess, c.a), table->amass(c.a, c.z));
+  }
+  // The documented 28Si mass.
+  auto table = fresh_table();
+  parse_wallet(std::string(cases[4].line) + "\n", *table);
+  EXPECT_EQ(27.97692667740204, table->amass(28, 14));
+}
+
+TEST(WalletRecords, SkippedColumnsMayHoldAnything) {
+  // Columns 4-6, 9-12, 22-23 and from 34 on are skipped, 7-8 read but not used.
+  const std::string line = " 28#@!?%$&*( 14      ~~-21.49280 #!?~ 1e2e3";
+  auto table = fresh_table();
+  parse_wallet(line + "\n", *table);
+  EXPECT_EQ(mass_u(-21.49280, 28), table->amass(28, 14));
+}
+
+TEST(WalletRecords, SixColumnNumberIsCheckedButNeverUsed) {
+  for (std::string_view six : {"", "  1234", "-1.5E3", "12.345", "  -  7", "1.5-2", "1 2 3", "  1D+2", "+.5"}) {
+    SCOPED_TRACE("columns 16-21 \"" + std::string(six) + "\"");
+    auto table = fresh_table();
+    parse_wallet(record(" 28", " 14", "-21.49280", six) + "\n", *table);
+    EXPECT_EQ(mass_u(-21.49280, 28), table->amass(28, 14));
+  }
+}
+
+TEST(WalletRecords, LastLineWithoutLineEndIsARecord) {
+  auto table = fresh_table();
+  const WalletResult r =
+      parse_wallet(record("  4", "  2", "2.4249159") + "\n" + record(" 28", " 14", "-21.49280"), *table);
+  EXPECT_EQ(2, r.records);
+  EXPECT_EQ(mass_u(2.4249159, 4), table->amass(4, 2));
+  EXPECT_EQ(mass_u(-21.49280, 28), table->amass(28, 14));
+}
+
+TEST(WalletRecords, LaterRecordOfTheSameNuclideWins) {
+  auto table = fresh_table();
+  parse_wallet(record(" 28", " 14", "-21.49280") + "\n" + record(" 27", " 13", "-17.19678") + "\n" +
+                   record(" 28", " 14", "-2.75") + "\n",
+               *table);
+  EXPECT_EQ(mass_u(-2.75, 28), table->amass(28, 14));
+  EXPECT_EQ(mass_u(-17.19678, 27), table->amass(27, 13));
+  // Across loads as well.
+  parse_wallet(record(" 27", " 13", "1.5") + "\n", *table);
+  EXPECT_EQ(mass_u(1.5, 27), table->amass(27, 13));
+  EXPECT_EQ(mass_u(-2.75, 28), table->amass(28, 14));
+}
+
+TEST(WalletRecords, NeutronElectronAndTableCornersAreStored) {
+  auto table = fresh_table();
+  parse_wallet(record("  1", "  0", "8.0713181", "", "n") + "\n" + record(" -1", " -1", "932.01100", "", "e") + "\n" +
+                   record("300", "200", "1.5") + "\n" + record("300", " -1", "-2.75") + "\n" +
+                   record(" -1", "200", "-123 ") + "\n",
+               *table);
+  EXPECT_EQ(mass_u(8.0713181, 1), table->amass(1, 0));
+  EXPECT_EQ(mass_u(932.01100, -1), table->amass(-1, -1));
+  EXPECT_EQ(mass_u(1.5, 300), table->amass(300, 200));
+  EXPECT_EQ(mass_u(-2.75, 300), table->amass(300, -1));
+  EXPECT_EQ(mass_u(-1.23, -1), table->amass(-1, 200));
+  // Neighbours of the stored entries were never set.
+  EXPECT_EQ(0.0, table->amass(1, 1));
+  EXPECT_EQ(0.0, table->amass(0, 0));
+  EXPECT_EQ(0.0, table->amass(-1, 0));
+  EXPECT_EQ(0.0, table->amass(0, -1));
+  EXPECT_EQ(0.0, table->amass(299, 200));
+}
+
+TEST(WalletRecords, RecordsOutsideTheTableAreIgnored) {
+  const std::string inside = record(" 28", " 14", "-21.49280") + "\n" + record("  1", "  0", "8.0713181") + "\n";
+  const std::string outside = record("301", "  0", "1.5") + "\n" + record("  1", "201", "1.5") + "\n" +
+                              record(" -2", "  1", "1.5") + "\n" + record("  1", " -2", "1.5") + "\n" +
+                              record("999", "999", "1.5") + "\n" + record("-99", "-99", "1.5") + "\n";
+  auto expected = fresh_table();
+  parse_wallet(inside, *expected);
+  auto table = fresh_table();
+  const WalletResult r = parse_wallet(record("301", "  0", "1.5") + "\n" + inside + outside, *table);
+  EXPECT_EQ(9, r.records);
+  EXPECT_TRUE(expected->table == table->table);
+  EXPECT_EQ(0.0, table->amass(301, 0));
+  EXPECT_EQ(0.0, table->amass(-2, 1));
+}
+
+TEST(WalletRecords, TwoLoadsGiveTheSameTableAndNothingIsCleared) {
+  const std::string wallet = record(" -1", " -1", "932.01100") + "\n" + record("  1", "  0", "8.0713181") + "\n" +
+                             record(" 12", "  6", "0.0") + "\n" + record(" 28", " 14", "-21.49280") + "\n" +
+                             record(" 28", " 14", "-123") + "\n" + record("208", " 82", "-21.74852") + "\n";
+  auto once = fresh_table();
+  parse_wallet(wallet, *once);
+  auto twice = fresh_table();
+  parse_wallet(wallet, *twice);
+  parse_wallet(wallet, *twice);
+  EXPECT_TRUE(once->table == twice->table);
+  EXPECT_EQ(mass_u(-1.23, 28), twice->amass(28, 14));
+
+  // A load of a file without 208Pb, and of an empty file, leave the entry.
+  parse_wallet(record(" 28", " 14", "-2.75") + "\n", *twice);
+  parse_wallet("", *twice);
+  EXPECT_EQ(mass_u(-21.74852, 208), twice->amass(208, 82));
+  EXPECT_EQ(mass_u(-2.75, 28), twice->amass(28, 14));
+}
+
+TEST(WalletRecords, EmptyFileLoadsNothing) {
+  auto table = fresh_table();
+  const WalletResult r = parse_wallet("", *table);
+  EXPECT_EQ(0, r.records);
+  EXPECT_FALSE(r.truncated);
+  EXPECT_TRUE(fresh_table()->table == table->table);
+}
+
+TEST(WalletErrors, FieldBreakingTheNumberRuleNamesFileAndLine) {
+  const std::string good = record(" 28", " 14", "-21.49280") + "\n";
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int line;
+  };
+  const Case cases[] = {
+      {"letter in A", good + record("2a ", " 14", "-2.75") + "\n", 2},
+      {"decimal point in A", good + good + record("28.", " 14", "-2.75") + "\n", 3},
+      {"letter in Z", record(" 28", " x4", "-2.75") + "\n", 1},
+      {"letter in the 6-column number", good + record(" 28", " 14", "-2.75", " 1a2") + "\n", 2},
+      {"two points in the 6-column number", record(" 28", " 14", "-2.75", "1.2.3") + "\n" + good, 1},
+      {"exponent without digits in the 6-column number", good + record(" 28", " 14", "-2.75", "1.5E") + "\n", 2},
+      {"two signs in the 6-column number", good + record(" 28", " 14", "-2.75", "--1") + "\n", 2},
+      {"letter after blanks in the 6-column number", good + record(" 28", " 14", "-2.75", " 12  x") + "\n", 2},
+      {"heading line", "  A  El     Z        excess/MeV\n" + good, 1},
+      {"bad character in the chosen excess columns", good + good + record(" 28", " 14", "-2.7x5") + "\n", 3},
+      {"estimate mark for the point", good + record(" 28", " 14", "21#49280") + "\n", 2},
+      {"exponent without digits", record(" 28", " 14", "1.5E      ") + "\n", 1},
+      {"bad character in a code 4 field", good + record(" 28", " 14", "x.0 ") + "\n", 2},
+      // Every A, Z and 6-column number is read before any mass excess, so a
+      // bad Z further down is met before a bad excess higher up.
+      {"bad Z after a bad excess", record(" 28", " 14", "-2.7x5") + "\n" + good + record(" 28", " Si", "1.5") + "\n",
+       3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto table = fresh_table();
+    const std::string message = failure_of([&] { parse_wallet(c.bytes, *table); });
+    if (message.empty()) {
+      ADD_FAILURE() << "no failure";
+      continue;
+    }
+    EXPECT_THAT(message, HasSubstr("wallet.dat"));
+    EXPECT_THAT(message, ContainsRegex("line " + std::to_string(c.line) + "([^0-9]|$)"));
+  }
+}
+
+// 10001 distinct in-range nuclides; the 10001st is (250, 100).
+std::string wallet_of(int records) {
+  std::string bytes;
+  for (int i = 0; i < records; ++i) {
+    const int a = i < 10000 ? 1 + i / 100 : 250;
+    const int z = i < 10000 ? i % 100 : 100;
+    char line[64];
+    std::snprintf(line, sizeof line, "%3d   Xx    %3d        %9.4f\n", a, z, 0.5 + i * 0.0001);
+    bytes += line;
+  }
+  return bytes;
+}
+
+TEST(WalletLimit, OnlyTheFirstTenThousandRecordsAreLoaded) {
+  auto table = fresh_table();
+  WalletResult r = parse_wallet(wallet_of(10001), *table);
+  EXPECT_EQ(10000, r.records);
+  EXPECT_TRUE(r.truncated);
+  EXPECT_EQ(mass_u(0.5, 1), table->amass(1, 0));          // record 1
+  EXPECT_EQ(mass_u(1.4999, 100), table->amass(100, 99));  // record 10000
+  EXPECT_EQ(0.0, table->amass(250, 100));                 // record 10001
+
+  // Record 10001 repeating record 1 does not replace it.
+  auto again = fresh_table();
+  parse_wallet(wallet_of(10000) + record("  1", "  0", "-2.75") + "\n", *again);
+  EXPECT_EQ(mass_u(0.5, 1), again->amass(1, 0));
+
+  auto exact = fresh_table();
+  r = parse_wallet(wallet_of(10000), *exact);
+  EXPECT_EQ(10000, r.records);
+  EXPECT_FALSE(r.truncated);
+  EXPECT_TRUE(exact->table == table->table);
+}
+
+TEST(LoadMass, NoteOnTheTerminalOncePerRunForALongFile) {
+  TempDir dir;
+  dir.write("wallet.dat", wallet_of(10001));
+  auto table = fresh_table();
+  std::ostringstream term;
+  bool reported = false;
+  loadmass(dir.path(), *table, term, reported);
+  loadmass(dir.path(), *table, term, reported);
+  EXPECT_EQ(" wallet.dat has more than 10000 records; only the first 10000 are loaded.\n", term.str());
+  EXPECT_TRUE(reported);
+  EXPECT_EQ(mass_u(1.4999, 100), table->amass(100, 99));
+  EXPECT_EQ(0.0, table->amass(250, 100));
+}
+
+TEST(LoadMass, NoNoteForTenThousandRecordsOrFewer) {
+  TempDir dir;
+  auto table = fresh_table();
+  for (int n : {0, 1, 10000}) {
+    SCOPED_TRACE(n);
+    dir.write("wallet.dat", wallet_of(n));
+    std::ostringstream term;
+    bool reported = false;
+    loadmass(dir.path(), *table, term, reported);
+    EXPECT_EQ("", term.str());
+    EXPECT_FALSE(reported);
+  }
+}
+
+TEST(LoadMass, ReadsWalletDatFromTheDirectory) {
+  TempDir dir;
+  dir.write("wallet.dat", record(" 28", " 14", "-21.49280") + "\n" + record("  1", "  0", "8.0713181") + "\n");
+  auto table = fresh_table();
+  std::ostringstream term;
+  bool reported = false;
+  loadmass(dir.path(), *table, term, reported);
+  EXPECT_EQ(27.97692667740204, table->amass(28, 14));
+  EXPECT_EQ(mass_u(8.0713181, 1), table->amass(1, 0));
+  EXPECT_EQ("", term.str());
+}
+
+TEST(LoadMass, MissingFileEndsTheRunNamingIt) {
+  TempDir dir;
+  auto table = fresh_table();
+  std::ostringstream term;
+  bool reported = false;
+  const std::string message = failure_of([&] { loadmass(dir.path(), *table, term, reported); });
+  EXPECT_THAT(message, HasSubstr("wallet.dat"));
+  EXPECT_EQ("", term.str());
+}
+
+TEST(LoadMass, BadFieldEndsTheRunNamingFileAndLine) {
+  TempDir dir;
+  dir.write("wallet.dat", record(" 28", " 14", "-21.49280") + "\n" + record("  1", "  n", "8.0713181") + "\n");
+  auto table = fresh_table();
+  std::ostringstream term;
+  bool reported = false;
+  const std::string message = failure_of([&] { loadmass(dir.path(), *table, term, reported); });
+  EXPECT_THAT(message, HasSubstr("wallet.dat"));
+  EXPECT_THAT(message, ContainsRegex("line 2([^0-9]|$)"));
+}
+
+// The AME2020 wallet against the raw evaluation it was made from.
+TEST(Ame2020Wallet, MassesAgreeWithTheRawTable) {
+  const fs::path dir = FERUND_SHARED_DATA;
+  if (!fs::exists(dir / "wallet.dat")) GTEST_SKIP() << "no " << (dir / "wallet.dat");
+  auto table = fresh_table();
+  std::ostringstream term;
+  bool reported = false;
+  loadmass(dir, *table, term, reported);
+  EXPECT_EQ("", term.str());
+
+  // Mass excesses in keV from mass_1.mas20.txt, and the text of the wallet
+  // line (columns 24-32). The wallet rounds to nine characters, so the raw
+  // value is met within half a unit of the last written decimal plus 1 eV
+  // for the arithmetic; the wallet's own text is met exactly.
+  struct Case {
+    const char* name;
+    int a, z;
+    double raw_kev;
+    double text_mev;
+    double rounding_mev;
+  };
+  const Case cases[] = {
+      {"n", 1, 0, 8071.31806, 8.0713181, 0.5e-7},
+      {"28Si", 28, 14, -21492.79711, -21.49280, 0.5e-5},
+      {"208Pb", 208, 82, -21748.519, -21.74852, 0.5e-5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const double u = table->amass(c.a, c.z);
+    EXPECT_EQ(mass_u(c.text_mev, c.a), u);
+    EXPECT_NEAR(c.raw_kev / 1000.0, (u - c.a) * 931.5, c.rounding_mev + 1e-6);
+  }
+  EXPECT_EQ(27.97692667740204, table->amass(28, 14));
+  EXPECT_EQ(12.0, table->amass(12, 6));
+  // The electron's excess is written to 5 decimals of MeV, so its mass in u
+  // is met within half a unit of that place.
+  EXPECT_NEAR(0.000548580, table->amass(-1, -1), 0.5e-5 / 931.5);
+  EXPECT_EQ(0.0, table->amass(0, 0));  // the gamma has no line
+}
+
+}  // namespace
+}  // namespace ferund

@@ -71,6 +71,7 @@ TwoBody solve(const Combination& k) {
   // tan(theta) = sin(thcm) / (gcm (cos(thcm) + g3)), squared: a quadratic in
   // cos(thcm).
   const double cs = std::cos(th), sn = std::sin(th);
+  if (std::isnan(cs)) return out;  // an angle that is not a number (or infinite) reaches nothing
   const double cos2 = cs * cs, sin2 = sn * sn, gcm2 = gcm * gcm;
   const double qa = cos2 + gcm2 * sin2;
   const double qb = 2 * gcm2 * sin2 * c.g3;

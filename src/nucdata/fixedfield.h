@@ -11,6 +11,8 @@ namespace ferund {
 
 std::optional<long> fixed_integer(std::string_view field);
 std::optional<double> fixed_real(std::string_view field, int decimals);
+// Only whether the field follows the rule for a real.
+bool fixed_real_valid(std::string_view field);
 
 // Columns first..first+width-1 (1-based) of a line; a short line continues
 // with blanks, which the number rules ignore.

@@ -22,18 +22,11 @@ constexpr Field kZ = {13, 3, "atomic number Z (columns 13-15)"};
 constexpr Field kSix = {16, 6, "number in columns 16-21"};
 constexpr int kExcessColumn = 24;  // the mass-excess text, columns 24-33
 constexpr int kExcessText = 10;
-constexpr int kSixDecimals = 3;
 
 [[noreturn]] void bad_field(std::string_view name, int line, std::string_view what, std::string_view text) {
   throw run_failure(std::string(name) + " line " + std::to_string(line) + ": " + std::string(what) +
                     " is not a number: \"" + std::string(text) + "\"");
 }
-
-struct Record {
-  long a = 0, z = 0;
-  int code = 0;
-  std::string_view line;
-};
 
 // Splits the bytes into lines; a last line without a line end counts, a
 // carriage return before a line end is dropped.
@@ -60,43 +53,123 @@ int position_code(std::string_view t) {
   return 10;
 }
 
+namespace {
+
+// Fast readings of the common field shapes on a blank-padded copy of the
+// line; each returns false when the field has any other shape, and the
+// general reading then decides.
+
+// Blanks, then digits (an integer field of A or Z).
+inline bool quick_integer(const char* f, int w, long& value) {
+  int i = 0;
+  while (i < w && f[i] == ' ') ++i;
+  if (i == w) {
+    value = 0;
+    return true;
+  }
+  long v = 0;
+  for (; i < w; ++i) {
+    const unsigned d = static_cast<unsigned>(f[i] - '0');
+    if (d >= 10) return false;
+    v = v * 10 + static_cast<long>(d);
+  }
+  value = v;
+  return true;
+}
+
+// Blanks, an optional sign, digits with at most one point, blanks.
+inline bool quick_real(const char* f, int w, int decimals, double& value) {
+  static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10};
+  int i = 0;
+  while (i < w && f[i] == ' ') ++i;
+  bool negative = false;
+  if (i < w && (f[i] == '-' || f[i] == '+')) negative = f[i++] == '-';
+  std::int64_t m = 0;
+  int nd = 0, fraction = -1;
+  for (; i < w; ++i) {
+    const unsigned d = static_cast<unsigned>(f[i] - '0');
+    if (d < 10) {
+      m = m * 10 + d;
+      ++nd;
+    } else if (f[i] == '.' && fraction < 0) {
+      fraction = nd;
+    } else {
+      break;
+    }
+  }
+  while (i < w && f[i] == ' ') ++i;
+  if (i != w || nd == 0) return false;
+  const int scale = fraction < 0 ? decimals : nd - fraction;
+  // A mantissa of at most ten digits is exact, and so is 10^scale: one
+  // division gives the double nearest the decimal value.
+  const double v = static_cast<double>(m) / kPow10[scale];
+  value = negative ? -v : v;
+  return true;
+}
+
+}  // namespace
+
 WalletResult parse_wallet(std::string_view bytes, masses& table, std::string_view name) {
-  static std::array<Record, kWalletCap> records;  // the width table of one load
   WalletResult result;
   int n = 0;
-  // First pass: A, Z and the number in columns 16-21 checked, the position
-  // code of the mass-excess text found.
+  // The file's layout asks for two passes: the first checks A, Z and the
+  // number in columns 16-21 of every record and finds the position code of
+  // each mass-excess text; the second reads each excess from as many
+  // columns as its code gives (the value and the blank that ends it, at most
+  // nine columns, code - 3 implied decimals; code 10 reads nine columns like
+  // code 9). Both are done in one walk here: a bad excess is held back until
+  // every record has passed the first checks, so the error reported is the
+  // one the two passes would report.
+  long bad_excess_line = 0;
+  std::string bad_excess_text;
+  char buf[kExcessColumn - 1 + kExcessText];  // columns 1-33, blank-padded
   for_each_line(bytes, [&](std::string_view line) {
     if (n == kWalletCap) {
       result.truncated = true;
       return false;
     }
-    Record& r = records[static_cast<std::size_t>(n)];
     const int line_no = ++n;
-    auto a = fixed_integer(columns(line, kA.first, kA.width));
-    if (!a) bad_field(name, line_no, kA.what, columns(line, kA.first, kA.width));
-    auto z = fixed_integer(columns(line, kZ.first, kZ.width));
-    if (!z) bad_field(name, line_no, kZ.what, columns(line, kZ.first, kZ.width));
-    if (!fixed_real(columns(line, kSix.first, kSix.width), kSixDecimals))
+    const std::size_t have = line.size() < sizeof buf ? line.size() : sizeof buf;
+    std::memcpy(buf, line.data(), have);
+    std::memset(buf + have, ' ', sizeof buf - have);
+    const std::string_view padded(buf, sizeof buf);
+
+    long a = 0, z = 0;
+    if (!quick_integer(buf + kA.first - 1, kA.width, a)) {
+      auto v = fixed_integer(columns(padded, kA.first, kA.width));
+      if (!v) bad_field(name, line_no, kA.what, columns(line, kA.first, kA.width));
+      a = *v;
+    }
+    if (!quick_integer(buf + kZ.first - 1, kZ.width, z)) {
+      auto v = fixed_integer(columns(padded, kZ.first, kZ.width));
+      if (!v) bad_field(name, line_no, kZ.what, columns(line, kZ.first, kZ.width));
+      z = *v;
+    }
+    double unused;
+    if (!quick_real(buf + kSix.first - 1, kSix.width, 3, unused) &&
+        std::memcmp(buf + kSix.first - 1, "      ", 6) != 0 && !fixed_real_valid(columns(padded, kSix.first, kSix.width)))
       bad_field(name, line_no, kSix.what, columns(line, kSix.first, kSix.width));
-    r.a = *a;
-    r.z = *z;
-    r.code = position_code(columns(line, kExcessColumn, kExcessText));
-    r.line = line;
+
+    if (bad_excess_line != 0) return true;  // only the first checks still matter
+    const int code = position_code(columns(padded, kExcessColumn, kExcessText));
+    const int width = code < 9 ? code : 9;
+    const char* f = buf + kExcessColumn - 1;
+    double excess;
+    if (!quick_real(f, width, width - 3, excess)) {
+      auto v = fixed_real(std::string_view(f, static_cast<std::size_t>(width)), width - 3);
+      if (!v) {
+        bad_excess_line = line_no;
+        bad_excess_text.assign(f, static_cast<std::size_t>(width));
+        return true;
+      }
+      excess = *v;
+    }
+    // A record outside the table's ranges is ignored.
+    table.set(a, z, excess / kWalletMeVPerU + static_cast<double>(a));
     return true;
   });
-  // Second pass: the excess read from as many columns as its code gives:
-  // the value and the blank that ends it, at most nine columns, with
-  // code - 3 implied decimals (code 10 reads nine columns like code 9).
-  for (int i = 0; i < n; ++i) {
-    const Record& r = records[static_cast<std::size_t>(i)];
-    const int width = r.code < 9 ? r.code : 9;
-    const std::string_view field = columns(r.line, kExcessColumn, width);
-    auto excess = fixed_real(field, width - 3);
-    if (!excess) bad_field(name, i + 1, "mass excess (from column 24)", field);
-    // A record outside the table's ranges is ignored.
-    table.set(r.a, r.z, *excess / kWalletMeVPerU + static_cast<double>(r.a));
-  }
+  if (bad_excess_line != 0)
+    bad_field(name, static_cast<int>(bad_excess_line), "mass excess (from column 24)", bad_excess_text);
   result.records = n;
   return result;
 }

@@ -39,7 +39,12 @@ void lbl(std::string_view code, int set, double beam_energy, double angle, std::
   string_head(plot, "@    string loctype view");
   write_free(plot, kLabelPosition[static_cast<std::size_t>(set - 1)]);
   string_style(plot, "@    string rot 0", "@    string char size 0.730000");
-  plot << text_field("@    string def \"", 20) << text_field(code, 15) << "\"\n";
+  // The label is a quoted Grace string: a double quote typed in the code
+  // would end it early, so it is shown as a single quote.
+  std::string text = text_field(code, 15);
+  for (char& c : text)
+    if (c == '"') c = '\'';
+  plot << text_field("@    string def \"", 20) << text << "\"\n";
   if (set != 1) return;
 
   string_head(plot, "@    string loctype view");

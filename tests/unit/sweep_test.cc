@@ -36,7 +36,7 @@ struct Entry {
 const Entry kWallet[] = {
     {kNeutron, 8.0713181}, {kProton, 7.2889711},  {kDeuteron, 13.135723}, {kTriton, 14.949811},
     {kAlpha, 2.4249159},   {kC11, 10.649397},     {kC12, 0.0},            {kO16, -4.737002},
-    {kAl26, -12.21030},    {kSi26, -7.141003},    {kSi28, -21.49280},
+    {kAl26, -12.21014},    {kSi26, -7.141003},    {kSi28, -21.49280},
 };
 
 const std::string kCapacityLine = " Point capacity of 10000 reached; further points are not stored.\n";

@@ -12,11 +12,6 @@ bool digit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-std::string_view columns(std::string_view line, int first, int width) {
-  const auto start = static_cast<std::size_t>(first - 1);
-  if (start >= line.size()) return {};
-  return line.substr(start, static_cast<std::size_t>(width));
-}
 
 std::optional<long> fixed_integer(std::string_view field) {
   long value = 0;
@@ -172,8 +167,11 @@ std::optional<double> fixed_real(std::string_view field, int decimals) {
     const double v = scale < 0 ? m / kPow10[-scale] : m * kPow10[scale];
     return r.negative ? -v : v;
   }
-  std::string decimal = (r.negative ? "-" : "") + (r.digits.empty() ? std::to_string(r.mantissa) : r.digits) + "e" +
-                        std::to_string(scale);
+  std::string decimal;
+  if (r.negative) decimal.push_back('-');
+  decimal.append(r.digits.empty() ? std::to_string(r.mantissa) : r.digits);
+  decimal.push_back('e');
+  decimal.append(std::to_string(scale));
   double value = 0;
   auto res = std::from_chars(decimal.data(), decimal.data() + decimal.size(), value);
   if (res.ec == std::errc::result_out_of_range) {

@@ -16,6 +16,10 @@ bool fixed_real_valid(std::string_view field);
 
 // Columns first..first+width-1 (1-based) of a line; a short line continues
 // with blanks, which the number rules ignore.
-std::string_view columns(std::string_view line, int first, int width);
+inline std::string_view columns(std::string_view line, int first, int width) {
+  const auto start = static_cast<std::size_t>(first - 1);
+  if (start >= line.size()) return {};
+  return line.substr(start, static_cast<std::size_t>(width));
+}
 
 }  // namespace ferund

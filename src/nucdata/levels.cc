@@ -11,6 +11,7 @@
 #include <limits>
 #include <string>
 #include <system_error>
+#include <unordered_map>
 
 #include "nucdata/bytes.h"
 #include "plotfile/lines.h"
@@ -63,231 +64,302 @@ float kev_value(const char* start, const char* stop) {
   return v;
 }
 
-// A wanted A or Z as the bytes of its decimal text, for comparing a plain
-// token (digits only, no leading zero, at most four characters) with one
-// masked load instead of converting it.
+// A plain integer token: digits only, no leading zero (unless it is "0"),
+// at most nine digits. Two plain tokens are equal as numbers exactly when
+// they are equal as text.
+inline std::int32_t plain_value(const char* t, int n) {
+  std::int32_t v = 0;
+  for (int i = 0; i < n; ++i) v = v * 10 + (t[i] - '0');
+  return v;
+}
+
+// One record as the scanner found it. A and Z are kept as text when plain,
+// so the common record needs no conversion at all.
+struct Record {
+  const char* a_text;
+  const char* z_text;
+  int a_len, z_len;  // > 0: plain token of this length; 0: use a_value/z_value
+  std::int32_t a_value, z_value;
+  const char* e;
+  const char* e_end;
+
+  std::int32_t a() const { return a_len ? plain_value(a_text, a_len) : a_value; }
+  std::int32_t z() const { return z_len ? plain_value(z_text, z_len) : z_value; }
+};
+
+// A wanted A or Z, compared with a record's token.
 struct Wanted {
-  std::uint32_t text = 0;
-  int length = 0;  // 0: no plain token of at most four digits can match
-  explicit Wanted(std::int32_t v) {
-    char buf[12];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    const int n = static_cast<int>(r.ptr - buf);
-    if (v < 0 || n > 4) return;
-    std::memcpy(&text, buf, static_cast<std::size_t>(n));
-    length = n;
+  std::int32_t value;
+  char text[12];
+  int length;
+  explicit Wanted(std::int32_t v) : value(v) {
+    auto r = std::to_chars(text, text + sizeof text, v);
+    length = static_cast<int>(r.ptr - text);
+  }
+  bool matches(const char* t, int n, std::int32_t v) const {
+    if (n == 0) return v == value;
+    return n == length && std::memcmp(t, text, static_cast<std::size_t>(n)) == 0;
   }
 };
 
-// The common line "A Z E\n" in at most 16 bytes, with digits, blanks and
-// points only, handled in one vector step. Anything else (signs, tabs, an
-// exponent, a record over several lines, a long line, the last bytes of the
-// file) returns false and takes the general path, which gives the same
-// result.
-struct FastLine {
-  int length;           // bytes before the line end
-  bool a_match, z_match;
-  int e_start, e_end;   // the energy token
-};
+// Reads the records of a level file one after another, checking the shape
+// of every value. Positions are kept so that a later walk can start again at
+// any record.
+class Scanner {
+ public:
+  Scanner(const char* p, const char* end, long line, std::string_view name)
+      : p_(p), end_(end), line_(line), name_(name) {}
 
+  const char* position() const { return p_; }
+  long line() const { return line_; }
+
+  // The next record; false at the end of the bytes, also when the end cuts
+  // a record short (that record is dropped).
+  bool next(Record& r) {
+    if (fast(r)) return true;
+    return general(r);
+  }
+
+  // Anything but blanks and line ends left?
+  bool more_data() const {
+    for (const char* q = p_; q != end_; ++q)
+      if (cls(*q) == kOther || cls(*q) == kComma) return true;
+    return false;
+  }
+
+ private:
+  // The common line "A Z E\n" in at most 16 bytes, with digits, blanks and
+  // points only, checked in one vector step. Anything else (signs, tabs, an
+  // exponent, a record over several lines, a long line, the last bytes of the
+  // file) returns false and takes the general path, which reads the same
+  // record the same way.
+  bool fast(Record& r) {
 #if defined(__SSE2__)
-inline bool token_is(const char* p, int start, int stop, const Wanted& w) {
-  const int n = stop - start;
-  if (n != w.length) return false;
-  std::uint32_t t;
-  std::memcpy(&t, p + start, 4);  // inside the 16 bytes already checked
-  const std::uint32_t mask = n == 4 ? ~0u : (1u << (8 * n)) - 1;
-  return (t & mask) == w.text;
-}
-
-inline bool fast_line(const char* p, const char* end, const Wanted& wa, const Wanted& wz, FastLine& out) {
-  if (end - p < 16) return false;
-  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  const unsigned nl = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
-  if (nl == 0) return false;
-  const int len = __builtin_ctz(nl);
-  const unsigned within = (1u << len) - 1;
-  const __m128i d = _mm_sub_epi8(v, _mm_set1_epi8('0'));
-  const unsigned dig =
-      static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d))) & within;
-  const unsigned sp = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')))) & within;
-  const unsigned pt = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('.')))) & within;
-  if ((dig | sp | pt) != within) return false;  // a byte that is no digit, blank or point
-  const unsigned tok = dig | pt;
-  unsigned starts = tok & ~(tok << 1);  // first byte of each token
-  unsigned stops = tok & ~(tok >> 1);   // last byte of each token
-  const int s0 = __builtin_ctz(starts), e0 = __builtin_ctz(stops) + 1;
-  starts &= starts - 1;
-  stops &= stops - 1;
-  if (starts == 0) return false;
-  const int s1 = __builtin_ctz(starts), e1 = __builtin_ctz(stops) + 1;
-  starts &= starts - 1;
-  stops &= stops - 1;
-  if (starts == 0) return false;  // fewer than three values: the record goes on
-  const int s2 = __builtin_ctz(starts), e2 = __builtin_ctz(stops) + 1;
-  if ((pt & ((1u << s2) - 1)) != 0) return false;  // A and Z are integers
-  const unsigned ept = pt & ((1u << e2) - 1);
-  if ((ept & (ept - 1)) != 0 || (e2 - s2 == 1 && ept != 0)) return false;  // one point, and a digit
-  // Leading zeros (compare numerically) and integers that may not fit in 32
-  // bits: the general path.
-  if ((p[s0] == '0' && e0 - s0 > 1) || (p[s1] == '0' && e1 - s1 > 1) || e0 - s0 > 9 || e1 - s1 > 9) return false;
-  out.length = len;
-  out.a_match = token_is(p, s0, e0, wa);
-  out.z_match = token_is(p, s1, e1, wz);
-  out.e_start = s2;
-  out.e_end = e2;
-  return true;
-}
+    const char* p = p_;
+    if (end_ - p < 16) return false;
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const unsigned nl = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
+    if (nl == 0) return false;
+    const int len = __builtin_ctz(nl);
+    const unsigned within = (1u << len) - 1;
+    const __m128i d = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+    const unsigned dig =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d))) & within;
+    const unsigned sp = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')))) & within;
+    const unsigned pt = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('.')))) & within;
+    if ((dig | sp | pt) != within) return false;  // a byte that is no digit, blank or point
+    const unsigned tok = dig | pt;
+    unsigned starts = tok & ~(tok << 1);  // first byte of each token
+    unsigned stops = tok & ~(tok >> 1);   // last byte of each token
+    const int s0 = __builtin_ctz(starts), e0 = __builtin_ctz(stops) + 1;
+    starts &= starts - 1;
+    stops &= stops - 1;
+    if (starts == 0) return false;
+    const int s1 = __builtin_ctz(starts), e1 = __builtin_ctz(stops) + 1;
+    starts &= starts - 1;
+    stops &= stops - 1;
+    if (starts == 0) return false;  // fewer than three values: the record goes on
+    const int s2 = __builtin_ctz(starts), e2 = __builtin_ctz(stops) + 1;
+    if ((pt & ((1u << s2) - 1)) != 0) return false;  // A and Z are integers
+    const unsigned ept = pt & ((1u << e2) - 1);
+    if ((ept & (ept - 1)) != 0 || (e2 - s2 == 1 && ept != 0)) return false;  // one point, and a digit
+    // Leading zeros and integers that may not fit in 32 bits: general path.
+    if ((p[s0] == '0' && e0 - s0 > 1) || (p[s1] == '0' && e1 - s1 > 1) || e0 - s0 > 9 || e1 - s1 > 9) return false;
+    r.a_text = p + s0;
+    r.a_len = e0 - s0;
+    r.z_text = p + s1;
+    r.z_len = e1 - s1;
+    r.e = p + s2;
+    r.e_end = p + e2;
+    p_ = p + len + 1;
+    ++line_;
+    return true;
 #else
-inline bool fast_line(const char*, const char*, const Wanted&, const Wanted&, FastLine&) { return false; }
+    (void)r;
+    return false;
 #endif
+  }
 
-}  // namespace
+  bool general(Record& r) {
+    if (!next_value(true)) return false;
+    r.a_text = p_;
+    r.a_len = 0;
+    r.a_value = integer("mass number A");
+    if (!next_value(false)) return false;
+    r.z_text = p_;
+    r.z_len = 0;
+    r.z_value = integer("atomic number Z");
+    if (!next_value(false)) return false;
 
-// The level file is read twice on every reaction, so this loop runs over
-// the bytes in place, checks every value's shape and converts an energy only
-// when its record is wanted.
-LevelResult parse_levels(std::string_view bytes, std::int32_t a, std::int32_t z, std::int32_t& count,
-                         std::array<double, kListCap>& energies, std::string_view name) {
-  const char* p = bytes.data();
-  const char* const end = p + bytes.size();
-  long line = 1;
-  LevelResult result;
-  std::array<float, kLevelsPerNuclide> found;  // the collection list, MeV
-  int nfound = 0;
-  enum { kBefore, kInside, kAfter } block = kBefore;
+    // The energy: sign, digits with at most one point, optional exponent E
+    // or D (either case) with an optionally signed integer.
+    const char* e = p_;
+    const char* p = p_;
+    if (*p == '-' || *p == '+') ++p;
+    const char* digits = p;
+    while (p != end_ && is_digit(*p)) ++p;
+    std::ptrdiff_t ndigits = p - digits;
+    if (p != end_ && *p == '.') {
+      const char* frac = ++p;
+      while (p != end_ && is_digit(*p)) ++p;
+      ndigits += p - frac;
+    }
+    if (ndigits == 0) bad_value(name_, line_, "energy", e, end_);
+    bool exponent = false;
+    if (p != end_ && (*p == 'E' || *p == 'e' || *p == 'D' || *p == 'd')) {
+      exponent = true;
+      ++p;
+      if (p != end_ && (*p == '-' || *p == '+')) ++p;
+      const char* exp = p;
+      while (p != end_ && is_digit(*p)) ++p;
+      if (p == exp) bad_value(name_, line_, "energy", e, end_);
+    }
+    if (p != end_ && cls(*p) == kOther) bad_value(name_, line_, "energy", e, end_);
+    // An energy beyond the range of a 32-bit float is an error wherever it
+    // stands; only an exponent or a long row of digits can get there.
+    if ((p - e > 30 || exponent) && !std::isfinite(kev_value(e, p))) bad_value(name_, line_, "energy", e, end_);
+    r.e = e;
+    r.e_end = p;
 
-  // Moves p to the next value; false at the end of the bytes. Between two
+    // The rest of the line after the third value is skipped.
+    if (p != end_ && *p == '\n') {
+      p_ = p + 1;
+      ++line_;
+    } else if (p != end_) {
+      const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(end_ - p));
+      p_ = nl ? static_cast<const char*>(nl) + 1 : end_;
+      if (nl) ++line_;
+    } else {
+      p_ = p;
+    }
+    return true;
+  }
+
+  // Moves to the next value; false at the end of the bytes. Between two
   // values stand blanks, line ends and at most one comma; the first value of
   // a record has no comma before it.
-  auto next_value = [&](bool first) {
+  bool next_value(bool first) {
     bool comma = first;
-    while (p != end) {
-      switch (cls(*p)) {
+    while (p_ != end_) {
+      switch (cls(*p_)) {
         case kBlank:
-          ++p;
+          ++p_;
           break;
         case kLineEnd:
-          ++line;
-          ++p;
+          ++line_;
+          ++p_;
           break;
         case kComma:
-          if (comma) fail(name, line, "an empty value between separators");
+          if (comma) fail(name_, line_, "an empty value between separators");
           comma = true;
-          ++p;
+          ++p_;
           break;
         default:
           return true;
       }
     }
     return false;
-  };
+  }
+
   // An integer: optional sign and digits, ended by a separator, within the
   // range of a 32-bit integer.
-  auto integer = [&](const char* what) -> std::int32_t {
-    const char* start = p;
+  std::int32_t integer(const char* what) {
+    const char* start = p_;
     bool negative = false;
-    if (*p == '-' || *p == '+') negative = *p++ == '-';
-    const char* digits = p;
+    if (*p_ == '-' || *p_ == '+') negative = *p_++ == '-';
+    const char* digits = p_;
     std::int64_t v = 0;
     const std::int64_t limit = negative ? 2147483648LL : 2147483647LL;
-    for (; p != end && is_digit(*p); ++p) {
-      v = v * 10 + (*p - '0');
-      if (v > limit) bad_value(name, line, what, start, end);
+    for (; p_ != end_ && is_digit(*p_); ++p_) {
+      v = v * 10 + (*p_ - '0');
+      if (v > limit) bad_value(name_, line_, what, start, end_);
     }
-    if (p == digits || (p != end && cls(*p) == kOther)) bad_value(name, line, what, start, end);
+    if (p_ == digits || (p_ != end_ && cls(*p_) == kOther)) bad_value(name_, line_, what, start, end_);
     return static_cast<std::int32_t>(negative ? -v : v);
-  };
-
-  // Only the first block of the wanted A counts.
-  auto take = [&](bool a_match, bool z_match, const char* e, const char* e_end) {
-    if (block == kAfter || (block == kBefore && !a_match)) return;
-    if (!a_match) {
-      block = kAfter;
-      return;
-    }
-    block = kInside;
-    if (z_match && nfound < kLevelsPerNuclide) {
-      found[static_cast<std::size_t>(nfound++)] = kev_value(e, e_end) / 1000.0f;
-    }
-  };
-  const Wanted wa(a), wz(z);
-  FastLine fl;
-
-  while (result.records < kLevelRecordLimit) {
-    if (fast_line(p, end, wa, wz, fl)) {
-      ++result.records;
-      take(fl.a_match, fl.z_match, p + fl.e_start, p + fl.e_end);
-      p += fl.length + 1;
-      ++line;
-      continue;
-    }
-    if (!next_value(true)) break;
-    const std::int32_t ra = integer("mass number A");
-    // A record cut short by the end of the file is dropped.
-    if (!next_value(false)) break;
-    const std::int32_t rz = integer("atomic number Z");
-    if (!next_value(false)) break;
-
-    // The energy: sign, digits with at most one point, optional exponent E
-    // or D (either case) with an optionally signed integer.
-    const char* e = p;
-    if (*p == '-' || *p == '+') ++p;
-    const char* digits = p;
-    while (p != end && is_digit(*p)) ++p;
-    std::ptrdiff_t ndigits = p - digits;
-    if (p != end && *p == '.') {
-      const char* frac = ++p;
-      while (p != end && is_digit(*p)) ++p;
-      ndigits += p - frac;
-    }
-    if (ndigits == 0) bad_value(name, line, "energy", e, end);
-    bool exponent = false;
-    if (p != end && (*p == 'E' || *p == 'e' || *p == 'D' || *p == 'd')) {
-      exponent = true;
-      ++p;
-      if (p != end && (*p == '-' || *p == '+')) ++p;
-      const char* exp = p;
-      while (p != end && is_digit(*p)) ++p;
-      if (p == exp) bad_value(name, line, "energy", e, end);
-    }
-    if (p != end && cls(*p) == kOther) bad_value(name, line, "energy", e, end);
-    const char* e_end = p;
-    // An energy beyond the range of a 32-bit float is an error wherever it
-    // stands; only an exponent or a long row of digits can get there.
-    if ((p - e > 30 || exponent) && !std::isfinite(kev_value(e, e_end))) bad_value(name, line, "energy", e, end);
-
-    ++result.records;
-
-    take(ra == a, rz == z, e, e_end);
-
-    // The rest of the line after the third value is skipped.
-    if (p != end && *p == '\n') {
-      ++p;
-      ++line;
-    } else if (p != end) {
-      const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
-      p = nl ? static_cast<const char*>(nl) + 1 : end;
-      if (nl) ++line;
-    }
-
   }
-  if (result.records == kLevelRecordLimit) {
-    for (; p != end; ++p)
-      if (cls(*p) == kOther || cls(*p) == kComma) {
-        result.past_limit = true;
-        break;
-      }
+
+  const char* p_;
+  const char* end_;
+  long line_;
+  std::string_view name_;
+};
+
+// Where the first block of each mass number starts.
+struct Block {
+  std::size_t offset;  // of the block's first record, from the start of the bytes
+  long line;
+  int records;
+};
+
+// What one full reading of a level file finds: its record count, whether
+// more follows the read limit, and the first block of every A.
+struct LevelIndex {
+  int records = 0;
+  bool past_limit = false;
+  std::unordered_map<std::int32_t, Block> first_block;
+};
+
+bool same_a(const Record& x, const Record& y) {
+  if (x.a_len && y.a_len) return x.a_len == y.a_len && std::memcmp(x.a_text, y.a_text, static_cast<std::size_t>(x.a_len)) == 0;
+  return x.a() == y.a();
+}
+
+LevelIndex index_levels(std::string_view bytes, std::string_view name) {
+  LevelIndex index;
+  Scanner s(bytes.data(), bytes.data() + bytes.size(), 1, name);
+  Record r{}, previous{};
+  Block* current = nullptr;  // the block being walked, when it is the first of its A
+  bool have_previous = false;
+  while (index.records < kLevelRecordLimit) {
+    const std::size_t offset = static_cast<std::size_t>(s.position() - bytes.data());
+    const long line = s.line();
+    if (!s.next(r)) break;
+    ++index.records;
+    if (!have_previous || !same_a(r, previous)) {
+      auto [it, inserted] = index.first_block.try_emplace(r.a(), Block{offset, line, 0});
+      current = inserted ? &it->second : nullptr;
+    }
+    if (current) ++current->records;
+    previous = r;
+    have_previous = true;
+  }
+  if (index.records == kLevelRecordLimit) index.past_limit = s.more_data();
+  return index;
+}
+
+// The levels of (a, z) in the first block of a, in file order, in MeV.
+void collect(std::string_view bytes, const LevelIndex& index, std::int32_t a, std::int32_t z, std::int32_t& count,
+             std::array<double, kListCap>& energies, std::string_view name) {
+  std::array<float, kLevelsPerNuclide> found;  // the collection list
+  int nfound = 0;
+  auto it = index.first_block.find(a);
+  if (it != index.first_block.end()) {
+    const Block& b = it->second;
+    Scanner s(bytes.data() + b.offset, bytes.data() + bytes.size(), b.line, name);
+    const Wanted wz(z);
+    Record r{};
+    for (int i = 0; i < b.records && nfound < kLevelsPerNuclide && s.next(r); ++i)
+      if (wz.matches(r.z_text, r.z_len, r.z_value))
+        found[static_cast<std::size_t>(nfound++)] = kev_value(r.e, r.e_end) / 1000.0f;
   }
   count = nfound;
   for (int i = 0; i < nfound; ++i) energies[static_cast<std::size_t>(i)] = found[static_cast<std::size_t>(i)];
-  return result;
+}
+
+}  // namespace
+
+LevelResult parse_levels(std::string_view bytes, std::int32_t a, std::int32_t z, std::int32_t& count,
+                         std::array<double, kListCap>& energies, std::string_view name) {
+  const LevelIndex index = index_levels(bytes, name);
+  collect(bytes, index, a, z, count, energies, name);
+  return {index.records, index.past_limit};
 }
 
 void loaden(const std::filesystem::path& dir, std::int32_t a, std::int32_t z, std::int32_t& count,
             std::array<double, kListCap>& energies, std::ostream& term, bool& reported) {
   const std::filesystem::path path = dir / "level_energy.dat";
-  auto bytes = read_file_bytes(path);
+  static FileBuffer buffer;  // kept for the run: the file is read twice per reaction
+  auto bytes = buffer.read(path);
   if (!bytes) {
     const int open_error = errno;
     std::error_code ec;
@@ -296,10 +368,22 @@ void loaden(const std::filesystem::path& dir, std::int32_t a, std::int32_t z, st
     // A missing level file is created empty: every nuclide then has no level.
     std::ofstream create(path);
     if (!create) throw run_failure("cannot create level_energy.dat: " + std::string(std::strerror(errno)));
-    bytes.emplace();
+    bytes.emplace();  // no records
   }
-  LevelResult r = parse_levels(*bytes, a, z, count, energies);
-  if (r.past_limit && !reported) {
+  // The file is read on every call, so each reaction sees its content of the
+  // moment; when that content is byte for byte the one read last time, its
+  // index is still right and the records need not be checked again.
+  static std::string indexed_bytes;
+  static LevelIndex index;
+  static bool indexed = false;
+  if (!indexed || *bytes != indexed_bytes) {
+    indexed = false;
+    index = index_levels(*bytes, "level_energy.dat");
+    indexed_bytes.assign(*bytes);
+    indexed = true;
+  }
+  collect(*bytes, index, a, z, count, energies, "level_energy.dat");
+  if (index.past_limit && !reported) {
     reported = true;
     write_free(term, "level_energy.dat has more than 151688 records; only the first 151688 are read.");
   }

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "nucdata/bytes.h"
 #include "nucdata/fixedfield.h"
@@ -107,9 +108,16 @@ inline bool quick_real(const char* f, int w, int decimals, double& value) {
   return true;
 }
 
-}  // namespace
+// One mass as a record gives it, in file order.
+struct Store {
+  long a, z;
+  double u;
+};
 
-WalletResult parse_wallet(std::string_view bytes, masses& table, std::string_view name) {
+// Reads every record; the masses go to `stores` in file order, for the
+// caller to set in the table.
+WalletResult read_wallet(std::string_view bytes, std::string_view name, std::vector<Store>& stores) {
+  stores.clear();
   WalletResult result;
   int n = 0;
   // The file's layout asks for two passes: the first checks A, Z and the
@@ -122,17 +130,21 @@ WalletResult parse_wallet(std::string_view bytes, masses& table, std::string_vie
   // one the two passes would report.
   long bad_excess_line = 0;
   std::string bad_excess_text;
-  char buf[kExcessColumn - 1 + kExcessText];  // columns 1-33, blank-padded
+  char pad[kExcessColumn - 1 + kExcessText];
   for_each_line(bytes, [&](std::string_view line) {
     if (n == kWalletCap) {
       result.truncated = true;
       return false;
     }
     const int line_no = ++n;
-    const std::size_t have = line.size() < sizeof buf ? line.size() : sizeof buf;
-    std::memcpy(buf, line.data(), have);
-    std::memset(buf + have, ' ', sizeof buf - have);
-    const std::string_view padded(buf, sizeof buf);
+    // Columns 1-33 with a short line continued by blanks.
+    const char* buf = line.data();
+    if (line.size() < sizeof pad) {
+      std::memcpy(pad, line.data(), line.size());
+      std::memset(pad + line.size(), ' ', sizeof pad - line.size());
+      buf = pad;
+    }
+    const std::string_view padded(buf, sizeof pad);
 
     long a = 0, z = 0;
     if (!quick_integer(buf + kA.first - 1, kA.width, a)) {
@@ -146,8 +158,8 @@ WalletResult parse_wallet(std::string_view bytes, masses& table, std::string_vie
       z = *v;
     }
     double unused;
-    if (!quick_real(buf + kSix.first - 1, kSix.width, 3, unused) &&
-        std::memcmp(buf + kSix.first - 1, "      ", 6) != 0 && !fixed_real_valid(columns(padded, kSix.first, kSix.width)))
+    if (std::memcmp(buf + kSix.first - 1, "      ", 6) != 0 && !quick_real(buf + kSix.first - 1, kSix.width, 3, unused) &&
+        !fixed_real_valid(columns(padded, kSix.first, kSix.width)))
       bad_field(name, line_no, kSix.what, columns(line, kSix.first, kSix.width));
 
     if (bad_excess_line != 0) return true;  // only the first checks still matter
@@ -164,8 +176,7 @@ WalletResult parse_wallet(std::string_view bytes, masses& table, std::string_vie
       }
       excess = *v;
     }
-    // A record outside the table's ranges is ignored.
-    table.set(a, z, excess / kWalletMeVPerU + static_cast<double>(a));
+    stores.push_back({a, z, excess / kWalletMeVPerU + static_cast<double>(a)});
     return true;
   });
   if (bad_excess_line != 0)
@@ -174,10 +185,41 @@ WalletResult parse_wallet(std::string_view bytes, masses& table, std::string_vie
   return result;
 }
 
+// Later records replace earlier ones; a record outside the table's ranges
+// is ignored.
+void set_masses(const std::vector<Store>& stores, masses& table) {
+  for (const Store& s : stores) table.set(s.a, s.z, s.u);
+}
+
+}  // namespace
+
+WalletResult parse_wallet(std::string_view bytes, masses& table, std::string_view name) {
+  std::vector<Store> stores;
+  stores.reserve(kWalletCap);
+  WalletResult r = read_wallet(bytes, name, stores);
+  set_masses(stores, table);
+  return r;
+}
+
 void loadmass(const std::filesystem::path& dir, masses& table, std::ostream& term, bool& reported) {
-  auto bytes = read_file_bytes(dir / "wallet.dat");
+  static FileBuffer buffer;  // kept for the run: the file is read on every reaction
+  auto bytes = buffer.read(dir / "wallet.dat");
   if (!bytes) throw run_failure("cannot open wallet.dat: " + std::string(std::strerror(errno)));
-  WalletResult r = parse_wallet(*bytes, table);
+  // The file is read on every reaction, so each one sees its content of the
+  // moment; when that content is byte for byte the one read last time, the
+  // masses it gives are already known.
+  static std::string loaded_bytes;
+  static std::vector<Store> stores;
+  static WalletResult r;
+  static bool loaded = false;
+  if (!loaded || *bytes != loaded_bytes) {
+    loaded = false;
+    stores.reserve(kWalletCap);
+    r = read_wallet(*bytes, "wallet.dat", stores);
+    loaded_bytes.assign(*bytes);
+    loaded = true;
+  }
+  set_masses(stores, table);
   if (r.truncated && !reported) {
     reported = true;
     write_free(term, "wallet.dat has more than 10000 records; only the first 10000 are loaded.");

@@ -151,6 +151,7 @@ class Scanner {
     const unsigned tok = dig | pt;
     unsigned starts = tok & ~(tok << 1);  // first byte of each token
     unsigned stops = tok & ~(tok >> 1);   // last byte of each token
+    if (starts == 0) return false;        // a blank line
     const int s0 = __builtin_ctz(starts), e0 = __builtin_ctz(stops) + 1;
     starts &= starts - 1;
     stops &= stops - 1;

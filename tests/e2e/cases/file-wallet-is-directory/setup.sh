@@ -1,0 +1,2 @@
+rm -f wallet.dat
+mkdir wallet.dat

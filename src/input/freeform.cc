@@ -13,6 +13,32 @@ void drop_rest_of_line(std::istream& in) {
   }
 }
 
+// Whether a number that is out of range is too small rather than too
+// large: its decimal order of magnitude (where its first non-zero digit
+// stands, moved by the exponent) lies below 1.
+bool underflows(std::string_view text) {
+  long order = 0, exponent = 0;
+  bool point = false, significant = false;
+  std::size_t i = text[0] == '-' ? 1 : 0;
+  for (; i < text.size() && text[i] != 'e'; ++i) {
+    if (text[i] == '.') {
+      point = true;
+    } else if (!significant && text[i] == '0') {
+      if (point) --order;
+    } else {
+      significant = true;
+      if (!point) ++order;
+    }
+  }
+  if (i < text.size()) {
+    bool negative = false;
+    if (++i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+    for (; i < text.size(); ++i) exponent = exponent < 100000 ? exponent * 10 + (text[i] - '0') : exponent;
+    if (negative) exponent = -exponent;
+  }
+  return order + exponent < 0;
+}
+
 }  // namespace
 
 Item read_item(std::istream& in) {
@@ -72,6 +98,7 @@ std::optional<double> parse_number(std::string_view w) {
   }
   double value = 0;
   auto r = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+  if (r.ec == std::errc::result_out_of_range && underflows(text)) return text[0] == '-' ? -0.0 : 0.0;
   if (r.ec != std::errc() || r.ptr != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
   return value;
 }

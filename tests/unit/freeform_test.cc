@@ -56,6 +56,7 @@ TEST(ParseNumber, AcceptsTheWrittenForms) {
       {"25", 25.0},      {"-5", -5.0},     {"+3", 3.0},       {"35.", 35.0},     {".5", 0.5},
       {"1.5e1", 15.0},   {"1.5E+1", 15.0}, {"15d0", 15.0},    {"1.5D1", 15.0},   {"150e-1", 15.0},
       {"0", 0.0},        {"-0.25", -0.25}, {"12.55", 12.55},
+      {"1e-400", 0.0},   {"-0.001e-330", -0.0},  // too small for a double: zero
   };
   for (const auto& [text, value] : cases) {
     auto got = parse_number(text);

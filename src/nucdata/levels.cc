@@ -359,8 +359,12 @@ LevelResult parse_levels(std::string_view bytes, std::int32_t a, std::int32_t z,
 void loaden(const std::filesystem::path& dir, std::int32_t a, std::int32_t z, std::int32_t& count,
             std::array<double, kListCap>& energies, std::ostream& term, bool& reported) {
   const std::filesystem::path path = dir / "level_energy.dat";
-  static FileBuffer buffer;  // kept for the run: the file is read twice per reaction
-  auto bytes = buffer.read(path);
+  // The file is read on every call, so each reaction sees its content of the
+  // moment; when that content is byte for byte the one checked last time, its
+  // index still holds and the records need not be checked again.
+  static RereadFile file;
+  static LevelIndex index;
+  auto bytes = file.read(path);
   if (!bytes) {
     const int open_error = errno;
     std::error_code ec;
@@ -371,19 +375,12 @@ void loaden(const std::filesystem::path& dir, std::int32_t a, std::int32_t z, st
     if (!create) throw run_failure("cannot create level_energy.dat: " + std::string(std::strerror(errno)));
     bytes.emplace();  // no records
   }
-  // The file is read on every call, so each reaction sees its content of the
-  // moment; when that content is byte for byte the one read last time, its
-  // index is still right and the records need not be checked again.
-  static std::string indexed_bytes;
-  static LevelIndex index;
-  static bool indexed = false;
-  if (!indexed || *bytes != indexed_bytes) {
-    indexed = false;
+  if (!file.unchanged(*bytes)) {
+    file.forget();
     index = index_levels(*bytes, "level_energy.dat");
-    indexed_bytes.assign(*bytes);
-    indexed = true;
+    file.accept(*bytes);
   }
-  collect(*bytes, index, a, z, count, energies, "level_energy.dat");
+  collect(file.accepted(), index, a, z, count, energies, "level_energy.dat");
   if (index.past_limit && !reported) {
     reported = true;
     write_free(term, "level_energy.dat has more than 151688 records; only the first 151688 are read.");

@@ -202,22 +202,19 @@ WalletResult parse_wallet(std::string_view bytes, masses& table, std::string_vie
 }
 
 void loadmass(const std::filesystem::path& dir, masses& table, std::ostream& term, bool& reported) {
-  static FileBuffer buffer;  // kept for the run: the file is read on every reaction
-  auto bytes = buffer.read(dir / "wallet.dat");
-  if (!bytes) throw run_failure("cannot open wallet.dat: " + std::string(std::strerror(errno)));
   // The file is read on every reaction, so each one sees its content of the
   // moment; when that content is byte for byte the one read last time, the
   // masses it gives are already known.
-  static std::string loaded_bytes;
+  static RereadFile file;
   static std::vector<Store> stores;
   static WalletResult r;
-  static bool loaded = false;
-  if (!loaded || *bytes != loaded_bytes) {
-    loaded = false;
+  auto bytes = file.read(dir / "wallet.dat");
+  if (!bytes) throw run_failure("cannot open wallet.dat: " + std::string(std::strerror(errno)));
+  if (!file.unchanged(*bytes)) {
+    file.forget();
     stores.reserve(kWalletCap);
     r = read_wallet(*bytes, "wallet.dat", stores);
-    loaded_bytes.assign(*bytes);
-    loaded = true;
+    file.accept(*bytes);
   }
   set_masses(stores, table);
   if (r.truncated && !reported) {

@@ -50,7 +50,11 @@
 #include "nucdata/masses.h"
 #include "nucdata/wallet.h"
 
+#include "columns.h"
+
 namespace {
+
+using namespace convert;
 
 constexpr const char* kTool = "ame2wallet";
 
@@ -64,37 +68,11 @@ constexpr micro_ev kPerKeV = 1000000000;      // micro-eV per keV
 constexpr int kMeVDigits = 12;                // micro-eV per MeV = 10^12
 constexpr micro_ev kPerEV = 1000000;          // micro-eV per eV
 
-struct input_error : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
-std::string where(const std::string& file, long line) { return file + ":" + std::to_string(line) + ": "; }
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
 // Columns of a nuclide line of the table, 1-based and inclusive (format
 // a1,i3,i5,i5,i5,1x,a3,a4,1x,f14.6,f12.6,...).
-struct span {
-  std::size_t first, last;
-};
 constexpr span kNminusZ{2, 4}, kN{5, 9}, kZ{10, 14}, kA{15, 19};
 constexpr span kElement{21, 23};
 constexpr span kExcess{29, 42}, kUncertainty{43, 54};  // keV
-
-// The columns of a line, blanks past its end.
-std::string columns(const std::string& line, span s) {
-  std::string out(s.last - s.first + 1, ' ');
-  for (std::size_t c = s.first; c <= s.last && c <= line.size(); ++c) out[c - s.first] = line[c - 1];
-  return out;
-}
-
-std::string named(span s) { return "columns " + std::to_string(s.first) + "-" + std::to_string(s.last); }
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // An integer field: optional sign and digits, blanks around them only.
 bool read_int(std::string_view field, long& out) {

@@ -40,43 +40,21 @@
 
 #include "nucdata/levels.h"
 
+#include "columns.h"
+
 namespace {
+
+using namespace convert;
 
 constexpr const char* kTool = "ripl2levels";
 
-struct input_error : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
-std::string where(const std::string& file, long line) { return file + ":" + std::to_string(line) + ": "; }
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
 // Columns of the three kinds of record, 1-based and inclusive.
-struct span {
-  std::size_t first, last;
-};
 // Identification record, a5,6i5,2f12.6.
 constexpr span kSymbol{1, 5}, kA{6, 10}, kZ{11, 15}, kLevelCount{16, 20}, kGammaCount{21, 25};
 // Level record, i3,1x,f10.6,1x,f5.1,i3,1x,e10.3,i3,...
 constexpr span kNumber{1, 3}, kEnergy{5, 14}, kLevelGammas{35, 37};  // energy in MeV
 // Gamma record, 39x,i4,...
 constexpr span kGammaLead{1, 39}, kFinalLevel{40, 43};
-
-// The columns of a line, blanks past its end.
-std::string columns(const std::string& line, span s) {
-  std::string out(s.last - s.first + 1, ' ');
-  for (std::size_t c = s.first; c <= s.last && c <= line.size(); ++c) out[c - s.first] = line[c - 1];
-  return out;
-}
-
-std::string named(span s) { return "columns " + std::to_string(s.first) + "-" + std::to_string(s.last); }
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // An integer field: optional sign and digits, blanks around them only; a
 // blank field reads 0 only when blank_is_zero.

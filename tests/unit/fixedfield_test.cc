@@ -50,6 +50,20 @@ struct RealCase {
   double value;  // the nearest double to the decimal value
 };
 
+// Every field reads, and gives exactly its value.
+template <std::size_t N>
+void expect_reads(const RealCase (&cases)[N]) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE("field \"" + std::string(c.field) + "\" d=" + std::to_string(c.decimals));
+    const std::optional<double> got = fixed_real(c.field, c.decimals);
+    if (!got.has_value()) {
+      ADD_FAILURE() << "not read";
+      continue;
+    }
+    EXPECT_EQ(c.value, *got);
+  }
+}
+
 TEST(FixedReal, PointPlacesTheFractionAndImpliedDecimalsOnlyWithout) {
   const RealCase cases[] = {
       // A point wins over the implied decimals.
@@ -74,15 +88,7 @@ TEST(FixedReal, PointPlacesTheFractionAndImpliedDecimalsOnlyWithout) {
       {"", 6, 0.0},
       {"+1.5", 4, 1.5},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE("field \"" + std::string(c.field) + "\" d=" + std::to_string(c.decimals));
-    const std::optional<double> got = fixed_real(c.field, c.decimals);
-    if (!got.has_value()) {
-      ADD_FAILURE() << "not read";
-      continue;
-    }
-    EXPECT_EQ(c.value, *got);
-  }
+  expect_reads(cases);
 }
 
 TEST(FixedReal, ExponentWithEOrDOrABareSign) {
@@ -105,15 +111,7 @@ TEST(FixedReal, ExponentWithEOrDOrABareSign) {
       // Blanks inside the exponent are ignored too.
       {"1.5 E 3", 4, 1500.0},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE("field \"" + std::string(c.field) + "\" d=" + std::to_string(c.decimals));
-    const std::optional<double> got = fixed_real(c.field, c.decimals);
-    if (!got.has_value()) {
-      ADD_FAILURE() << "not read";
-      continue;
-    }
-    EXPECT_EQ(c.value, *got);
-  }
+  expect_reads(cases);
 }
 
 TEST(FixedReal, LongMantissasAndLargeExponentsAreRoundedOnce) {
@@ -131,15 +129,7 @@ TEST(FixedReal, LongMantissasAndLargeExponentsAreRoundedOnce) {
       {"1.7976931348623157E308", 0, 1.7976931348623157e308},
       {"123", 25, 123e-25},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE("field \"" + std::string(c.field) + "\" d=" + std::to_string(c.decimals));
-    const std::optional<double> got = fixed_real(c.field, c.decimals);
-    if (!got.has_value()) {
-      ADD_FAILURE() << "not read";
-      continue;
-    }
-    EXPECT_EQ(c.value, *got);
-  }
+  expect_reads(cases);
 }
 
 TEST(FixedReal, RejectsWhatBreaksTheNumberRule) {

@@ -3,6 +3,8 @@
 // 32-bit floating point.
 #include "nucdata/levels.h"
 
+#include "scratch.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -64,37 +66,6 @@ std::vector<double> levels_of(std::string_view bytes, int a, int z) {
   return std::vector<double>(energies->begin(), energies->begin() + count);
 }
 
-// A temporary working directory, removed with everything in it.
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "ferund-levels-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = tmpl;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-  void write(const std::string& name, const std::string& bytes) const {
-    std::ofstream out(path_ / name, std::ios::binary);
-    out << bytes;
-  }
-
- private:
-  fs::path path_;
-};
-
-template <typename F>
-std::string failure_of(F&& f) {
-  try {
-    f();
-  } catch (const run_failure& e) {
-    return e.what();
-  }
-  return "";
-}
 
 const std::string kNote = " level_energy.dat has more than 151688 records; only the first 151688 are read.\n";
 

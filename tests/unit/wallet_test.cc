@@ -3,6 +3,8 @@
 // with the width and implied decimals of its position code.
 #include "nucdata/wallet.h"
 
+#include "scratch.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -46,38 +48,6 @@ std::string record(std::string_view a, std::string_view z, std::string_view exce
 // The mass in u that a record with this excess (MeV) and A must give.
 double mass_u(double excess, int a) { return excess / 931.5 + a; }
 
-// A temporary working directory, removed with everything in it.
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "ferund-wallet-XXXXXX").string();
-    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = tmpl;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  const fs::path& path() const { return path_; }
-  void write(const std::string& name, const std::string& bytes) const {
-    std::ofstream out(path_ / name, std::ios::binary);
-    out << bytes;
-  }
-
- private:
-  fs::path path_;
-};
-
-// The message of the run_failure thrown by f, or "" when none is thrown.
-template <typename F>
-std::string failure_of(F&& f) {
-  try {
-    f();
-  } catch (const run_failure& e) {
-    return e.what();
-  }
-  return "";
-}
 
 TEST(PositionCode, FirstBlankAmongCharactersFourToNine) {
   struct Case {

@@ -64,6 +64,8 @@ int session(std::istream& in, std::ostream& term, const std::filesystem::path& d
   startup(s.setup, s.pts);
   s.table = masses{};
   s.last = ctol{};
+  s.mass_numbers = {};
+  s.charge_numbers = {};
   s.wallet_reported = s.levels_reported = false;
   blkst& b = s.setup;
 

@@ -13,7 +13,7 @@ bool digit(char c) { return c >= '0' && c <= '9'; }
 }  // namespace
 
 
-std::optional<long> fixed_integer(std::string_view field) {
+std::optional<long> fixed_integer_general(std::string_view field) {
   long value = 0;
   bool negative = false, sign_allowed = true;
   int digits = 0;
@@ -37,11 +37,6 @@ std::optional<long> fixed_integer(std::string_view field) {
 
 namespace {
 
-// Exact powers of ten: a mantissa below 2^53 divided or multiplied by one of
-// these is rounded once, so the result is the double nearest the decimal.
-constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
 struct RealParts {
   bool negative = false;
   std::uint64_t mantissa = 0;  // valid while digits <= 19
@@ -54,7 +49,7 @@ struct RealParts {
 
 // The shape of a real field, blanks ignored anywhere. False for anything
 // else.
-bool split_real_general(std::string_view field, RealParts& r) {
+bool split_real(std::string_view field, RealParts& r) {
   std::size_t i = 0, n = field.size();
   auto skip = [&] {
     while (i < n && field[i] == ' ') ++i;
@@ -110,51 +105,16 @@ bool split_real_general(std::string_view field, RealParts& r) {
   return true;
 }
 
-// The common field: leading blanks, an optional sign, digits with at most
-// one point, trailing blanks. Anything else (blanks inside the number, an
-// exponent, very long mantissas) goes to the general reading.
-bool split_real(std::string_view field, RealParts& r) {
-  const char* p = field.data();
-  const char* const e = p + field.size();
-  while (p != e && *p == ' ') ++p;
-  if (p != e && (*p == '+' || *p == '-')) r.negative = *p++ == '-';
-  std::uint64_t m = 0;
-  int nd = 0, frac = 0;
-  bool point = false;
-  for (; p != e; ++p) {
-    const unsigned d = static_cast<unsigned>(*p - '0');
-    if (d < 10) {
-      m = m * 10 + d;
-      ++nd;
-      frac += point;
-    } else if (*p == '.' && !point) {
-      point = true;
-    } else {
-      break;
-    }
-  }
-  while (p != e && *p == ' ') ++p;
-  if (p != e || nd == 0 || nd > 18) {
-    r = RealParts{};
-    return split_real_general(field, r);
-  }
-  r.mantissa = m;
-  r.ndigits = nd;
-  r.fraction = frac;
-  r.point = point;
-  return true;
-}
-
 }  // namespace
 
-bool fixed_real_valid(std::string_view field) {
+bool fixed_real_valid_general(std::string_view field) {
   RealParts r;
   bool blank = true;
   for (char c : field) blank = blank && c == ' ';
   return blank || split_real(field, r);
 }
 
-std::optional<double> fixed_real(std::string_view field, int decimals) {
+std::optional<double> fixed_real_general(std::string_view field, int decimals) {
   RealParts r;
   bool blank = true;
   for (char c : field) blank = blank && c == ' ';
@@ -164,7 +124,7 @@ std::optional<double> fixed_real(std::string_view field, int decimals) {
   const long scale = r.exponent - (r.point ? r.fraction : decimals);
   if (r.ndigits <= 15 && scale >= -22 && scale <= 22) {
     const double m = static_cast<double>(r.mantissa);
-    const double v = scale < 0 ? m / kPow10[-scale] : m * kPow10[scale];
+    const double v = scale < 0 ? m / detail::kPow10[-scale] : m * detail::kPow10[scale];
     return r.negative ? -v : v;
   }
   std::string decimal;

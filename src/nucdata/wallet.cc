@@ -56,58 +56,6 @@ int position_code(std::string_view t) {
 
 namespace {
 
-// Fast readings of the common field shapes on a blank-padded copy of the
-// line; each returns false when the field has any other shape, and the
-// general reading then decides.
-
-// Blanks, then digits (an integer field of A or Z).
-inline bool quick_integer(const char* f, int w, long& value) {
-  int i = 0;
-  while (i < w && f[i] == ' ') ++i;
-  if (i == w) {
-    value = 0;
-    return true;
-  }
-  long v = 0;
-  for (; i < w; ++i) {
-    const unsigned d = static_cast<unsigned>(f[i] - '0');
-    if (d >= 10) return false;
-    v = v * 10 + static_cast<long>(d);
-  }
-  value = v;
-  return true;
-}
-
-// Blanks, an optional sign, digits with at most one point, blanks.
-inline bool quick_real(const char* f, int w, int decimals, double& value) {
-  static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10};
-  int i = 0;
-  while (i < w && f[i] == ' ') ++i;
-  bool negative = false;
-  if (i < w && (f[i] == '-' || f[i] == '+')) negative = f[i++] == '-';
-  std::int64_t m = 0;
-  int nd = 0, fraction = -1;
-  for (; i < w; ++i) {
-    const unsigned d = static_cast<unsigned>(f[i] - '0');
-    if (d < 10) {
-      m = m * 10 + d;
-      ++nd;
-    } else if (f[i] == '.' && fraction < 0) {
-      fraction = nd;
-    } else {
-      break;
-    }
-  }
-  while (i < w && f[i] == ' ') ++i;
-  if (i != w || nd == 0) return false;
-  const int scale = fraction < 0 ? decimals : nd - fraction;
-  // A mantissa of at most ten digits is exact, and so is 10^scale: one
-  // division gives the double nearest the decimal value.
-  const double v = static_cast<double>(m) / kPow10[scale];
-  value = negative ? -v : v;
-  return true;
-}
-
 // One mass as a record gives it, in file order.
 struct Store {
   long a, z;
@@ -146,37 +94,24 @@ WalletResult read_wallet(std::string_view bytes, std::string_view name, std::vec
     }
     const std::string_view padded(buf, sizeof pad);
 
-    long a = 0, z = 0;
-    if (!quick_integer(buf + kA.first - 1, kA.width, a)) {
-      auto v = fixed_integer(columns(padded, kA.first, kA.width));
-      if (!v) bad_field(name, line_no, kA.what, columns(line, kA.first, kA.width));
-      a = *v;
-    }
-    if (!quick_integer(buf + kZ.first - 1, kZ.width, z)) {
-      auto v = fixed_integer(columns(padded, kZ.first, kZ.width));
-      if (!v) bad_field(name, line_no, kZ.what, columns(line, kZ.first, kZ.width));
-      z = *v;
-    }
-    double unused;
-    if (std::memcmp(buf + kSix.first - 1, "      ", 6) != 0 && !quick_real(buf + kSix.first - 1, kSix.width, 3, unused) &&
-        !fixed_real_valid(columns(padded, kSix.first, kSix.width)))
+    auto a = fixed_integer(columns(padded, kA.first, kA.width));
+    if (!a) bad_field(name, line_no, kA.what, columns(line, kA.first, kA.width));
+    auto z = fixed_integer(columns(padded, kZ.first, kZ.width));
+    if (!z) bad_field(name, line_no, kZ.what, columns(line, kZ.first, kZ.width));
+    if (!fixed_real_valid(columns(padded, kSix.first, kSix.width)))
       bad_field(name, line_no, kSix.what, columns(line, kSix.first, kSix.width));
 
     if (bad_excess_line != 0) return true;  // only the first checks still matter
     const int code = position_code(columns(padded, kExcessColumn, kExcessText));
     const int width = code < 9 ? code : 9;
-    const char* f = buf + kExcessColumn - 1;
-    double excess;
-    if (!quick_real(f, width, width - 3, excess)) {
-      auto v = fixed_real(std::string_view(f, static_cast<std::size_t>(width)), width - 3);
-      if (!v) {
-        bad_excess_line = line_no;
-        bad_excess_text.assign(f, static_cast<std::size_t>(width));
-        return true;
-      }
-      excess = *v;
+    const std::string_view field = columns(padded, kExcessColumn, width);
+    auto excess = fixed_real(field, width - 3);
+    if (!excess) {
+      bad_excess_line = line_no;
+      bad_excess_text.assign(field);
+      return true;
     }
-    stores.push_back({a, z, excess / kWalletMeVPerU + static_cast<double>(a)});
+    stores.push_back({*a, *z, *excess / kWalletMeVPerU + static_cast<double>(*a)});
     return true;
   });
   if (bad_excess_line != 0)

@@ -60,8 +60,8 @@ inline bool quick_real(std::string_view f, int decimals, double& value) {
   for (; i < w; ++i) {
     const unsigned d = static_cast<unsigned>(f[i] - '0');
     if (d < 10) {
+      if (++nd > 15) return false;
       m = m * 10 + d;
-      ++nd;
     } else if (f[i] == '.' && fraction < 0) {
       fraction = nd;
     } else {
@@ -69,7 +69,7 @@ inline bool quick_real(std::string_view f, int decimals, double& value) {
     }
   }
   while (i < w && f[i] == ' ') ++i;
-  if (i != w || nd == 0 || nd > 15) return false;
+  if (i != w || nd == 0) return false;
   const int scale = fraction < 0 ? decimals : nd - fraction;
   if (scale < 0 || scale > 22) return false;
   const double v = static_cast<double>(m) / kPow10[scale];

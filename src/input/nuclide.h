@@ -2,8 +2,9 @@
 // Nuclide tokens of a reaction code: "28Si", "3He", "p", "a", "g" ...
 #include <array>
 #include <cstdint>
-#include <ostream>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace ferund {
 
@@ -12,23 +13,30 @@ namespace ferund {
 using TokenField = std::array<char, 5>;
 
 // Upper-cases the first n (at most two) characters of a two-character field.
-std::array<char, 2> upper(std::array<char, 2> text, int n);
+std::array<char, 2> upper_case_symbol(std::array<char, 2> text, int n);
 
-struct NuclideId {
-  int ierr = 0;        // 0 resolved, 1 not found, 2 Z greater than A
-  std::int32_t a = 0;  // valid when ierr != 1
+struct Nuclide {
+  std::int32_t a = 0;
   std::int32_t z = 0;
 };
 
-// Pure lookup: leading digits give A (at most the first three), the next
-// two characters the symbol; a token without digits must be a light
-// particle (P N D T A G E).
-NuclideId lookup_nuclide(const TokenField& field, int n);
+enum class LookupStatus { kFound, kNotFound, kZAboveA };
 
-// The lookup with its messages: on ierr 1 or 2 the message goes to the
-// terminal and then, as Grace comment lines, into the plot file. A and Z are
-// written only when the token resolves.
-void az(const TokenField& field, int n, std::int32_t& a, std::int32_t& z, int& ierr, std::ostream& term,
-        std::ostream& plot);
+struct NuclideLookup {
+  LookupStatus status = LookupStatus::kFound;
+  Nuclide nuclide;  // valid unless kNotFound
+};
+
+// Leading digits give A (at most the first three), the next two characters
+// the symbol; a token without digits must be a light particle (P N D T A G E).
+NuclideLookup lookup_nuclide(const TokenField& field, int length);
+
+// The message lines of a failed lookup, in the order the terminal shows them
+// (an empty line first); none for a found nuclide.
+std::vector<std::string> lookup_message(const NuclideLookup& lookup, const TokenField& field);
+
+// The reason of a failed lookup in a few words, for one-line error reports:
+// "element 28Sx not found", "Z = 7 is greater than A = 1 in 1n".
+std::string lookup_reason(const NuclideLookup& lookup, const TokenField& field, int length);
 
 }  // namespace ferund

@@ -2,11 +2,14 @@
 // Reaction codes in the short notation target(projectile,ejectile)residual,
 // for example "28Si(p,t)" or "28Si(p,t)26Si".
 #include <array>
-#include <cstdint>
 #include <istream>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "base/comments.h"
 #include "input/nuclide.h"
 
 namespace ferund {
@@ -14,29 +17,43 @@ namespace ferund {
 inline constexpr int kCodeWidth = 25;
 
 // The four tokens of a code, in scan order: target, projectile, ejectile,
-// residual. Each field is blank-filled before a scan.
+// residual, each blank-filled beyond its length.
 struct Tokens {
   std::array<TokenField, 4> field;
   std::array<int, 4> length{};
 };
 
-// Cuts a 25-character code into its tokens. Each token ends at its own
-// delimiter "(", ",", ")" and, for the residual, a blank; any other
-// character belongs to the token. False when a token would get a sixth
-// character (a missing or misplaced delimiter always ends that way).
-bool tokenize(const std::string& code, Tokens& tokens);
+// Cuts a code (at most 25 characters are looked at) into its tokens. Each
+// token ends at its own delimiter "(", ",", ")" and, for the residual, a
+// blank; any other character belongs to the token. Nothing when a token
+// would get a sixth character (a missing or misplaced delimiter always ends
+// that way).
+std::optional<Tokens> tokenize(std::string_view code);
 
-// The caller's result tables: 20 rows by 4 columns of A and Z, columns
-// 1 projectile, 2 target, 3 ejectile, 4 residual (0-based here: 0..3).
-using CodeTable = std::array<std::array<std::int32_t, 4>, 20>;
-enum Column { kColProjectile = 0, kColTarget = 1, kColEjectile = 2, kColResidual = 3 };
+struct Reaction {
+  std::string code;  // the 25 characters as read, blank-padded
+  Nuclide target, projectile, ejectile, residual;
+};
 
-// The retype text: 30 characters, written without a line end.
+// The verdict on one code line: the reaction, or the message lines the
+// terminal and the plot file get (the retype text not included) and a
+// one-line reason.
+struct CodeCheck {
+  std::optional<Reaction> reaction;
+  std::vector<std::string> message;
+  std::string reason;
+};
+
+// Pure: checks a code (padded or cut to 25 characters). A residual left out
+// is worked out from the conservation of A and Z.
+CodeCheck check_code(std::string_view code);
+
+// The retype text: 30 characters, written to the terminal without a line end.
 inline constexpr std::string_view kRetype = " ERROR--Retype reaction code: ";
 
-// Asks for a reaction code until one is accepted; fills row `row` (0-based)
-// of both tables and `code`. The end of the input ends the run.
-void decifr(CodeTable& mass, CodeTable& charge, int row, std::string& code, std::istream& in, std::ostream& term,
-            std::ostream& plot);
+// The dialogue: asks for a reaction code until one is accepted. The message
+// lines of a rejected code go to the terminal and then to `plot_comment`, the
+// retype text after them likewise. The end of the input ends the run.
+Reaction read_reaction(std::istream& in, std::ostream& term, const CommentSink& plot_comment);
 
 }  // namespace ferund

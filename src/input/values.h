@@ -1,28 +1,27 @@
 #pragma once
-// Entry of the beam energy and the laboratory angle, once per run.
-#include <array>
-#include <cstdint>
+// Entry of the beam energy and the laboratory angle, once per dialogue.
 #include <istream>
 #include <ostream>
-
-#include "run/records.h"
 
 namespace ferund {
 
 inline constexpr double kPi = 3.141592653589793;
 
-// One free-form read of a number per value, values[0..n). Returns false when
-// the item is not a number (the value is then left as it was); an empty item
-// leaves it too. The end of the input ends the run.
-enum class ValueRead { kNumber, kEmpty, kBad };
-ValueRead ins(std::int32_t n, std::array<double, kListCap>& values, std::istream& in);
-ValueRead onebyone(std::int32_t n, std::array<double, kListCap>& values, std::istream& in);
+// Start values of a run: 10 MeV, and 10 degrees converted with pi rounded to
+// nine decimals (not the exact 10-degree value).
+inline constexpr double kStartBeamEnergy = 10.0;
+inline constexpr double kStartAngle = 0.17453292522222222;
 
-// Asks for the beam energy (MeV) until a positive number is given.
-void ebeam(std::int32_t& nebm, std::array<double, kListCap>& ebm, std::istream& in, std::ostream& term);
+// Degrees to radians, pi multiplied first and 180 divided after.
+double degrees_to_radians(double degrees);
 
-// Asks for the angle in degrees and stores it in radians, pi multiplied
-// first. An item that is not a number, or an empty one, asks again.
-void theta(std::int32_t& nang, std::array<double, kListCap>& ang, std::istream& in, std::ostream& term);
+// Asks for the beam energy (MeV) until a positive number is given; a lone
+// comma or slash keeps the start value. The end of the input ends the run.
+double ask_beam_energy(std::istream& in, std::ostream& term);
+
+// Asks for the angle in degrees and returns it in radians. An item that is
+// not a number, or an empty one, asks again. The end of the input ends the
+// run.
+double ask_angle(std::istream& in, std::ostream& term);
 
 }  // namespace ferund

@@ -1,27 +1,68 @@
 #pragma once
 // The sweep of one reaction over projectile levels, beam energies, ejectile
-// levels, residual levels and laboratory angles, outermost first.
-#include <ostream>
+// levels, residual levels and laboratory angles, outermost first. It takes
+// everything as values and returns the sticks it found and the notes it has
+// for the user, in the order it produced them.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
 
 #include "kinematics/twobody.h"
-#include "nucdata/masses.h"
-#include "run/records.h"
 
 namespace ferund {
 
-inline constexpr int kPointCap = kListCap;
+// The four partners, always in this order.
+enum Slot { kTarget = 0, kProjectile = 1, kEjectile = 2, kResidual = 3 };
 
-// Appends one point for a solution: the ejectile's laboratory kinetic
-// energy, in band nreac, with the excitation energy of the residual level
-// that produced it. A value that is not finite is not stored; past the
-// capacity nothing is stored and the terminal hears of it once per run.
-void cmstolab(const ctol& c, double level, points& pts, std::ostream& term);
+struct Partner {
+  std::int32_t a = 1, z = 1;
+  double mass_u = 0;  // atomic mass from the table, u; 0 when the table has none
+};
 
-// Computes the current reaction. Residual levels found energetically
-// forbidden are removed from ex4 for good (nex4 lowered). Angles beyond the
-// reach of a double-valued solution give a line in the plot file (as a Grace
-// comment) and then on the terminal. A partner with A >= 1 and no mass in
-// the table stops the reaction before any point, with a note per slot.
-void go(blkst& b, const masses& table, points& pts, ctol& last, std::ostream& term, std::ostream& plot);
+struct SweepInput {
+  std::array<Partner, 4> partners;      // in Slot order
+  std::vector<double> beam_energies;    // MeV
+  std::vector<double> angles;           // laboratory angles, rad
+  std::vector<double> projectile_levels{0.0};  // MeV; the beam is in its ground state
+  std::vector<double> ejectile_levels;  // MeV
+  std::vector<double> residual_levels;  // MeV
+  std::int32_t band = 0;                // the reaction's 0-based index
+  std::size_t room = 0;                 // sticks that may still be stored in this run
+};
+
+// One kinematic solution that became a stick.
+struct Stick {
+  double energy = 0;          // the ejectile's laboratory kinetic energy, MeV
+  std::int32_t band = 0;
+  double residual_level = 0;  // excitation of the residual, MeV
+  double ejectile_level = 0;  // excitation of the ejectile, MeV
+  double beam_energy = 0;     // MeV
+  double angle = 0;           // laboratory angle, rad
+  int solution = 0;           // 0 the first solution found at this angle, 1 the second
+  double cm_angle = 0;        // CM angle of the ejectile, rad
+};
+
+// A line for the user: written to the terminal as it stands (it starts with
+// the blank of a free-form line), and first to the plot file as a comment
+// when `to_plot` is set.
+struct SweepNote {
+  std::string line;
+  bool to_plot = false;
+};
+
+struct SweepResult {
+  std::vector<Stick> sticks;             // in the order found, at most `room`
+  std::vector<SweepNote> notes;          // in the order produced
+  bool capacity_reached = false;         // a stick was dropped for want of room (its note is in `notes`)
+  std::vector<double> residual_levels;   // the residual levels left after forbidden ones were struck
+};
+
+// The MeV of one table mass unit: 931.502 rounded to single precision (the
+// wallet loader turns excesses into u with 931.5; the two differ).
+inline constexpr double kMeVPerU = 931.50201416015625;
+
+SweepResult sweep_reaction(const SweepInput& input);
 
 }  // namespace ferund

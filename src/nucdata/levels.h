@@ -3,36 +3,50 @@
 // in one unbroken block. Values are separated by blanks, tabs or one comma;
 // a record may run over several lines; the rest of the line after a record's
 // third value is skipped.
-#include <array>
 #include <cstdint>
-#include <filesystem>
-#include <ostream>
+#include <memory>
+#include <string>
 #include <string_view>
-
-#include "run/records.h"
+#include <vector>
 
 namespace ferund {
 
-inline constexpr int kLevelRecordLimit = 151688;  // records read per call
-inline constexpr int kLevelsPerNuclide = 1000;    // levels kept per nuclide
-
-struct LevelResult {
-  int records = 0;           // complete records read
-  bool past_limit = false;   // something other than blanks follows the last record read
+struct LevelScanSummary {
+  int records = 0;          // complete records read (at most the read limit)
+  bool past_limit = false;  // something other than blanks follows the last record read
 };
 
-// Collects the levels of (a, z) from the bytes of a level file: the first
-// block of records with mass number a, records of another Z in it passed
-// over, each energy divided to MeV in 32-bit floating point. Sets count and
-// energies[0..count); later entries are left alone. Throws run_failure
-// naming `name` and the line of a value that cannot be read.
-LevelResult parse_levels(std::string_view bytes, std::int32_t a, std::int32_t z, std::int32_t& count,
-                         std::array<double, kListCap>& energies, std::string_view name = "level_energy.dat");
+// The levels of (a, z) in the bytes of a level file: the first block of
+// records with mass number a, records of another Z in it passed over, at
+// most the first kLevelsPerNuclide, each energy divided from keV to MeV in
+// 32-bit floating point. Every record up to the read limit is checked.
+// Throws RunFailure naming `name` and the line of a value that cannot be
+// read.
+std::vector<double> parse_levels(std::string_view bytes, std::int32_t a, std::int32_t z,
+                                 std::string_view name = "level_energy.dat", LevelScanSummary* summary = nullptr);
 
-// loaden: reads dir/"level_energy.dat" (created empty when missing). The first
-// call of a run that finds records past the read limit writes a free-form
-// note to the terminal (once per run, tracked by *reported).
-void loaden(const std::filesystem::path& dir, std::int32_t a, std::int32_t z, std::int32_t& count,
-            std::array<double, kListCap>& energies, std::ostream& term, bool& reported);
+// The level file of a run, read again before every load: when the bytes
+// are those checked last time, the index of their blocks still holds.
+class LevelCache {
+ public:
+  LevelCache();
+  ~LevelCache();
+  LevelCache(const LevelCache&) = delete;
+  LevelCache& operator=(const LevelCache&) = delete;
+
+  // Where the next reading of the file goes (its memory is kept between
+  // readings).
+  std::string& read_buffer();
+  // Takes the bytes now in read_buffer(): checks every record unless they are
+  // the bytes taken last time. Throws as parse_levels.
+  void take(std::string_view name = "level_energy.dat");
+  // The levels of (a, z) in the bytes taken last.
+  std::vector<double> levels(std::int32_t a, std::int32_t z) const;
+  const LevelScanSummary& summary() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 }  // namespace ferund

@@ -5,34 +5,53 @@
 //   16-21 a number with 3 implied decimals, read and checked but not used
 //   24-33 mass-excess text in MeV, ended by a blank
 // Columns 4-6, 9-12, 22-23 and everything after 33 are skipped.
-#include <filesystem>
-#include <ostream>
+#include <string>
 #include <string_view>
+#include <vector>
 
-#include "nucdata/masses.h"
+#include "nucdata/mass_table.h"
 
 namespace ferund {
 
-inline constexpr int kWalletCap = 10000;     // records loaded per call
 inline constexpr double kWalletMeVPerU = 931.5;  // excess -> u; not the sweep's constant
 
-struct WalletResult {
-  int records = 0;         // records loaded
-  bool truncated = false;  // the file held more than kWalletCap records
+struct WalletEntry {
+  long a = 0, z = 0;
+  double mass_u = 0;  // excess / 931.5 + A
+};
+
+struct WalletContents {
+  std::vector<WalletEntry> entries;  // in file order
+  int lines_read = 0;
+  bool truncated = false;  // the file holds more lines than are read
 };
 
 // Position code of a mass-excess text t (columns 24-33): the first of its
 // characters 4..9 that is a blank, or 10 when none is.
-int position_code(std::string_view t);
+int excess_position_code(std::string_view t);
 
-// Loads the bytes of a wallet file into the table (later records replace
-// earlier ones, nothing is cleared). Throws run_failure naming `name` and the
+// Reads the bytes of a wallet file. Throws RunFailure naming `name` and the
 // line of a field that breaks the fixed-field number rule.
-WalletResult parse_wallet(std::string_view bytes, masses& table, std::string_view name = "wallet.dat");
+WalletContents parse_wallet(std::string_view bytes, std::string_view name = "wallet.dat");
 
-// Reads dir/"wallet.dat" into the table. A missing file ends the run. The
-// first load of a run that finds more than kWalletCap records writes a
-// free-form note to the terminal (once per run, tracked by *reported).
-void loadmass(const std::filesystem::path& dir, masses& table, std::ostream& term, bool& reported);
+// Later entries replace earlier ones; nothing is cleared; an entry outside
+// the table's ranges is ignored.
+void set_masses(const WalletContents& contents, MassTable& table);
+
+// The wallet file of a run, read again on every reaction: what the last
+// reading gave is kept, so content read again unchanged is not parsed again.
+class WalletCache {
+ public:
+  // Where the next reading of the file goes (its memory is kept between
+  // readings).
+  std::string& read_buffer() { return fresh_; }
+  // The contents of the bytes now in read_buffer(). Throws as parse_wallet.
+  const WalletContents& take(std::string_view name = "wallet.dat");
+
+ private:
+  std::string fresh_, accepted_;
+  bool have_accepted_ = false;
+  WalletContents contents_;
+};
 
 }  // namespace ferund

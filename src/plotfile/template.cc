@@ -6,7 +6,7 @@
 // adds one more, so every line in the file starts with seven blanks.
 #include "plotfile/template.h"
 
-#include "plotfile/lines.h"
+#include "base/lines.h"
 
 namespace ferund {
 
@@ -374,10 +374,6 @@ std::string template_line(const TemplateLine& line) {
   text += line.text;
   text.append(static_cast<std::size_t>(line.trailing), ' ');
   return text;
-}
-
-void initdat(std::ostream& plot) {
-  for (const TemplateLine& line : kTemplate) write_free(plot, template_line(line));
 }
 
 }  // namespace ferund

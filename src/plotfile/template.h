@@ -1,7 +1,6 @@
 #pragma once
 // The 356-line head of the Grace project file "ferund.agr".
 #include <array>
-#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -17,8 +16,5 @@ extern const std::array<TemplateLine, kTemplateLines> kTemplate;
 
 // Six blanks, the text, the trailing blanks (what the free-form rule prefixes).
 std::string template_line(const TemplateLine& line);
-
-// Writes the whole template to the freshly opened plot file.
-void initdat(std::ostream& plot);
 
 }  // namespace ferund

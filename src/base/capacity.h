@@ -1,0 +1,27 @@
+#pragma once
+// The capacities of one run and the notes that say when one is reached. The
+// notes are built from the constants, so a changed capacity changes its note.
+#include <string>
+
+namespace ferund {
+
+inline constexpr int kListCapacity = 10000;        // values in a beam-energy, angle or level list
+inline constexpr int kStickCapacity = 10000;       // sticks stored over a whole run
+inline constexpr int kWalletRecordCapacity = 10000;  // wallet.dat lines read per load
+inline constexpr int kLevelRecordLimit = 151688;   // level_energy.dat records read per load
+inline constexpr int kLevelsPerNuclide = 1000;     // levels kept for one nuclide
+
+// The text of each note, without the leading blank of a free-form line.
+inline std::string stick_capacity_note() {
+  return "Point capacity of " + std::to_string(kStickCapacity) + " reached; further points are not stored.";
+}
+inline std::string wallet_capacity_note() {
+  return "wallet.dat has more than " + std::to_string(kWalletRecordCapacity) + " records; only the first " +
+         std::to_string(kWalletRecordCapacity) + " are loaded.";
+}
+inline std::string level_limit_note() {
+  return "level_energy.dat has more than " + std::to_string(kLevelRecordLimit) + " records; only the first " +
+         std::to_string(kLevelRecordLimit) + " are read.";
+}
+
+}  // namespace ferund

@@ -1,0 +1,16 @@
+#pragma once
+// A failure that ends the run: the end of the terminal input at a read that
+// has no recovery, or a data or plot file that cannot be read or written.
+// Only the driver catches it: it reports the reason on standard error and
+// exits with status 1. Everything else a routine has to say is a returned
+// value.
+#include <stdexcept>
+#include <string>
+
+namespace ferund {
+
+struct RunFailure : std::runtime_error {
+  explicit RunFailure(const std::string& reason) : std::runtime_error(reason) {}
+};
+
+}  // namespace ferund

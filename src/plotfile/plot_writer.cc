@@ -1,0 +1,89 @@
+#include "plotfile/plot_writer.h"
+
+#include <array>
+#include <sstream>
+
+#include "base/lines.h"
+#include "plotfile/template.h"
+
+namespace ferund {
+namespace {
+
+// 2 pi rounded to single precision: the title turns radians back into
+// degrees with it, so an entered 12.55 degrees prints as 12.5.
+constexpr double kTwoPiSingle = 6.2831854820251465;
+
+constexpr std::array<std::string_view, 4> kLabelPosition = {
+    "@    string 0.014705882353, 0.219362745098",
+    "@    string 0.014705882353, 0.425245098039",
+    "@    string 0.014705882353, 0.594362745098",
+    "@    string 0.014705882353, 0.769607843137",
+};
+
+void string_head(std::ostream& out, std::string_view loctype) {
+  write_free(out, "@with string");
+  write_free(out, "@    string on");
+  write_free(out, loctype);
+}
+
+void string_style(std::ostream& out, std::string_view rot, std::string_view size) {
+  write_free(out, "@    string color 1");
+  write_free(out, rot);
+  write_free(out, "@    string font 0");
+  write_free(out, "@    string just 0");
+  write_free(out, size);
+}
+
+}  // namespace
+
+std::string comment_line(std::string_view line) {
+  if (line.empty()) return "\n";
+  std::string text = "#";
+  text += line;
+  text += '\n';
+  return text;
+}
+
+std::string reaction_label_block(std::string_view code, int set, double beam_energy, double angle) {
+  if (set < 1 || set > 4) return {};
+  std::ostringstream out;
+  string_head(out, "@    string loctype view");
+  write_free(out, kLabelPosition[static_cast<std::size_t>(set - 1)]);
+  string_style(out, "@    string rot 0", "@    string char size 0.730000");
+  std::string text = text_field(code, 15);
+  for (char& c : text)
+    if (c == '"') c = '\'';
+  out << text_field("@    string def \"", 20) << text << "\"\n";
+  if (set != 1) return out.str();
+
+  string_head(out, "@    string loctype view");
+  write_free(out, "@    string 0.234068627451, 0.882352941176");
+  string_style(out, "@    string rot 0", "@    string char size 1.000000");
+  const double degrees = (angle / kTwoPiSingle) * 360;
+  out << text_field("@    string def \"Energy Distribution at ", 40) << fixed_field(degrees, 5, 1)
+      << text_field(" Degrees with ", 14) << fixed_field(beam_energy, 5, 1)
+      << text_field(" MeV Incident Beam\"", 20) << '\n';
+  return out.str();
+}
+
+std::string level_label_block(double x, std::int32_t band, double energy) {
+  std::ostringstream out;
+  string_head(out, "@    string loctype world");
+  // Grace parses the anchor, so a number too wide is written in full.
+  out << "@    string " << fixed_field_full(x, 10, 4) << ',' << int_field_full(band, 1) << '\n';
+  string_style(out, "@    string rot 90", "@    string char size 0.600000");
+  out << text_field("@    string def \"", 20) << fixed_field(energy, 5, 2) << "\"\n";
+  return out.str();
+}
+
+std::string data_row(double x, std::int32_t band) {
+  return fixed_field_full(x, 10, 4) + ", " + int_field_full(band, 1) + ", 1, 0";
+}
+
+void PlotWriter::write_template() {
+  for (const TemplateLine& line : kTemplate) write_free(out_, template_line(line));
+}
+
+void PlotWriter::data_row(double x, std::int32_t band) { write_line(out_, ferund::data_row(x, band)); }
+
+}  // namespace ferund

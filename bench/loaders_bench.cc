@@ -1,51 +1,49 @@
 // Timings of the two data loaders on the full-size public data files, each
-// against its floor: opening the same file, reading all of its bytes into a
-// std::string and closing it again. Both loaders run on every reaction pass
-// (the level file twice), so a user typing reactions waits on them; the aim
-// is that each stays within 3 times its floor.
+// against its floor: reading all of the file's bytes with read() into a
+// buffer kept between readings (the least any loader pays to get them).
+// Both loaders run on every reaction pass, so a user typing reactions waits
+// on them.
 //
-// The loaders take a directory and read fixed file names from it, so the
-// public files are copied under those names into a temporary directory. The
-// level loader gets the complete level list, longer than its read limit, so
-// a full reading covers all 151688 records it may read.
+// The program reads each file into its cache's buffer and lets the cache
+// take the bytes: when they are the bytes taken last time, only a comparison
+// and the lookup remain ("cached"); otherwise they are checked in full
+// ("changed": content that differs from the previous reading in its last
+// byte, so the comparison runs to the end too). The timed pass is the
+// cache's work on bytes already read; the floor is the reading.
 //
-// The loaders remember the content they checked last, so each is timed on
-// the file read again unchanged, as within a run, and on content that
-// differs from the previous call, as on the first reaction. The parsers on
-// bytes already in memory, and the program's own whole-file read, show where
-// the time goes.
+// The level file is the complete level list, longer than the read limit, so
+// a changed pass checks all 151688 records that may be read. The quick
+// readings of the common fixed-field shapes are timed against the complete
+// fixed-field rule on the fields of the real mass table.
 //
-// Besides the usual table the run ends with the ratios of the loaders to
-// their floors. Exit status: 0, 1 when a benchmark failed, 77 when the data
-// files are not there (the benchmark is skipped).
+// Besides the usual table the run ends with the ratios of the passes to their
+// floors. Exit status: 0, 1 when a benchmark failed, 77 when the data files
+// are not there (the benchmark is skipped).
 #include <benchmark/benchmark.h>
 
-#include <array>
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <map>
-#include <sstream>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
-#include <unistd.h>
-
-#include "nucdata/bytes.h"
+#include "nucdata/fixedfield.h"
 #include "nucdata/levels.h"
-#include "nucdata/masses.h"
+#include "nucdata/mass_table.h"
 #include "nucdata/wallet.h"
-#include "run/records.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr double kTarget = 3.0;  // loader time / floor time
 
 // The directory of the public data files, given by the build.
 #ifdef FERUND_SHARED_DATA
@@ -54,109 +52,162 @@ constexpr const char* kSharedData = FERUND_SHARED_DATA;
 constexpr const char* kSharedData = nullptr;
 #endif
 
-// The floor: what any loader must pay to get the bytes at all.
-std::string read_whole(const fs::path& path) {
-  std::string bytes;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return bytes;
-  if (std::fseek(f, 0, SEEK_END) == 0) {
-    const long size = std::ftell(f);
-    if (size > 0 && std::fseek(f, 0, SEEK_SET) == 0) {
-      bytes.resize(static_cast<std::size_t>(size));
-      bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
-    }
-  }
-  std::fclose(f);
-  return bytes;
-}
-
-// The loaders' outputs: the mass table is large, the level list fixed-size.
-ferund::masses table;
-std::array<double, ferund::kListCap> energies;
-
 // The nuclide whose levels are collected: the residual of 28Si(p,t). Which
 // one it is hardly matters: a full reading checks every record, and beyond
 // that only the nuclide's own block is walked.
 constexpr std::int32_t kA = 26, kZ = 14;
 
+// read() of a whole file into `buf` from its start; the size read, or -1.
+long read_into(const fs::path& path, char* buf, std::size_t capacity) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  std::size_t have = 0;
+  for (;;) {
+    const ssize_t got = ::read(fd, buf + have, capacity - have);
+    if (got <= 0) break;
+    have += static_cast<std::size_t>(got);
+    if (have == capacity) break;
+  }
+  ::close(fd);
+  return static_cast<long>(have);
+}
+
+std::string whole(const fs::path& path) {
+  std::string bytes(fs::file_size(path), '\0');
+  bytes.resize(static_cast<std::size_t>(std::max(0L, read_into(path, bytes.data(), bytes.size()))));
+  return bytes;
+}
+
+// The floor: read() into a buffer kept between readings, page-aligned;
+// floor_string reads into a std::string kept between readings, as the
+// program does, to show whether the buffer's placement matters.
 void floor_bench(benchmark::State& state, fs::path path) {
-  std::size_t size = 0;
+  const std::size_t capacity = fs::file_size(path) + 1;
+  std::unique_ptr<char, decltype(&std::free)> buf(static_cast<char*>(std::aligned_alloc(4096, (capacity + 4095) / 4096 * 4096)), &std::free);
+  long size = 0;
   for (auto _ : state) {
-    std::string bytes = read_whole(path);
-    size = bytes.size();
-    benchmark::DoNotOptimize(bytes.data());
+    size = read_into(path, buf.get(), capacity);
+    benchmark::DoNotOptimize(buf.get());
     benchmark::ClobberMemory();
   }
-  if (size == 0) state.SkipWithError(("cannot read " + path.string()).c_str());
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+  if (size <= 0) state.SkipWithError(("cannot read " + path.string()).c_str());
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * size);
 }
 
-// The program's own whole-file read, which both loaders use.
-void read_file_bytes_bench(benchmark::State& state, fs::path path) {
-  std::size_t size = 0;
+void floor_string_bench(benchmark::State& state, fs::path path) {
+  std::string buf(fs::file_size(path) + 1, '\0');
+  long size = 0;
   for (auto _ : state) {
-    auto bytes = ferund::read_file_bytes(path);
-    size = bytes ? bytes->size() : 0;
-    benchmark::DoNotOptimize(bytes);
+    size = read_into(path, buf.data(), buf.size());
+    benchmark::DoNotOptimize(buf.data());
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+  if (size <= 0) state.SkipWithError(("cannot read " + path.string()).c_str());
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * size);
 }
 
-// The loaders remember the content they checked last, so a file read again
-// unchanged (the usual case within a run) and a file whose content differs
-// from the previous call (the first reaction, or a file edited meanwhile)
-// take different roads. `dirs` holds one directory for the first, two with
-// files of slightly different content, taken in turn, for the second.
-void loaden_bench(benchmark::State& state, std::vector<fs::path> dirs) {
-  std::ostringstream term;
-  bool reported = false;
-  std::int32_t count = 0;
-  std::size_t turn = 0;
+// The file's bytes, and a variant that differs in its last byte only (the
+// line end of the last line becomes a blank, which changes nothing that is
+// read).
+struct Contents {
+  std::string same, other;
+  explicit Contents(const fs::path& path) : same(whole(path)), other(same) {
+    if (!other.empty() && other.back() == '\n') other.back() = ' ';
+  }
+};
+
+// A level pass: the bytes put into the cache's buffer untimed (the reading
+// is the floor's part), then take() and the lookup of one nuclide. `changing`
+// alternates the two contents.
+void level_pass_bench(benchmark::State& state, const Contents* c, bool changing) {
+  ferund::LevelCache cache;
+  std::size_t count = 0;
+  bool turn = false;
   for (auto _ : state) {
-    ferund::loaden(dirs[turn], kA, kZ, count, energies, term, reported);
-    turn = (turn + 1) % dirs.size();
-    benchmark::DoNotOptimize(count);
-    benchmark::ClobberMemory();
+    state.PauseTiming();
+    cache.read_buffer().assign(changing && turn ? c->other : c->same);
+    turn = !turn;
+    state.ResumeTiming();
+    cache.take();
+    const std::vector<double> levels = cache.levels(kA, kZ);
+    count = levels.size();
+    benchmark::DoNotOptimize(levels.data());
   }
   if (count == 0) state.SkipWithError("no level of 26Si found: not the expected level file");
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fs::file_size(dirs[0] / "level_energy.dat")));
+  if (cache.summary().records != 151688) state.SkipWithError("the level file does not reach the read limit");
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c->same.size()));
 }
 
-// The parse alone, on bytes already in memory.
-void parse_levels_bench(benchmark::State& state, fs::path dir) {
-  const std::string bytes = read_whole(dir / "level_energy.dat");
-  std::int32_t count = 0;
+// The parse alone, on bytes already in memory, without a cache.
+void parse_levels_bench(benchmark::State& state, const Contents* c) {
   for (auto _ : state) {
-    ferund::parse_levels(bytes, kA, kZ, count, energies);
-    benchmark::DoNotOptimize(count);
-    benchmark::ClobberMemory();
+    const std::vector<double> levels = ferund::parse_levels(c->same, kA, kZ);
+    benchmark::DoNotOptimize(levels.data());
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c->same.size()));
 }
 
-void loadmass_bench(benchmark::State& state, std::vector<fs::path> dirs) {
-  std::ostringstream term;
-  bool reported = false;
-  std::size_t turn = 0;
+// A wallet pass: take() and the masses set in the table.
+void wallet_pass_bench(benchmark::State& state, const Contents* c, bool changing) {
+  ferund::WalletCache cache;
+  auto table = std::make_unique<ferund::MassTable>();
+  bool turn = false;
   for (auto _ : state) {
-    ferund::loadmass(dirs[turn], table, term, reported);
-    turn = (turn + 1) % dirs.size();
-    benchmark::DoNotOptimize(table.table.data());
+    state.PauseTiming();
+    cache.read_buffer().assign(changing && turn ? c->other : c->same);
+    turn = !turn;
+    state.ResumeTiming();
+    ferund::set_masses(cache.take(), *table);
+    benchmark::DoNotOptimize(table.get());
     benchmark::ClobberMemory();
   }
-  if (table.amass(28, 14) == 0.0) state.SkipWithError("no mass for 28Si: not the expected wallet file");
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fs::file_size(dirs[0] / "wallet.dat")));
+  if (table->mass_u(28, 14) == 0.0) state.SkipWithError("no mass for 28Si: not the expected wallet file");
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c->same.size()));
 }
 
-void parse_wallet_bench(benchmark::State& state, fs::path dir) {
-  const std::string bytes = read_whole(dir / "wallet.dat");
-  for (auto _ : state) {
-    ferund::parse_wallet(bytes, table);
-    benchmark::DoNotOptimize(table.table.data());
-    benchmark::ClobberMemory();
+// The fields of every wallet line as the loader reads them: A, Z, the
+// six-column number and the excess with its width.
+struct WalletFields {
+  std::vector<std::string> a, z, six, excess;
+  std::vector<int> decimals;
+  explicit WalletFields(const std::string& bytes) {
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+      std::size_t end = bytes.find('\n', pos);
+      if (end == std::string::npos) end = bytes.size();
+      std::string line = bytes.substr(pos, end - pos);
+      pos = end + 1;
+      line.resize(std::max<std::size_t>(line.size(), 33), ' ');
+      a.push_back(line.substr(0, 3));
+      z.push_back(line.substr(12, 3));
+      six.push_back(line.substr(15, 6));
+      const int code = ferund::excess_position_code(std::string_view(line).substr(23, 10));
+      const int width = code < 9 ? code : 9;
+      excess.push_back(line.substr(23, static_cast<std::size_t>(width)));
+      decimals.push_back(width - 3);
+    }
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+};
+
+template <bool kQuick>
+void fixed_fields_bench(benchmark::State& state, const WalletFields* f) {
+  for (auto _ : state) {
+    double sum = 0;
+    for (std::size_t i = 0; i < f->a.size(); ++i) {
+      if constexpr (kQuick) {
+        sum += static_cast<double>(ferund::fixed_integer(f->a[i]).value_or(0));
+        sum += static_cast<double>(ferund::fixed_integer(f->z[i]).value_or(0));
+        sum += ferund::fixed_real_valid(f->six[i]) ? 1 : 0;
+        sum += ferund::fixed_real(f->excess[i], f->decimals[i]).value_or(0);
+      } else {
+        sum += static_cast<double>(ferund::fixed_integer_general(f->a[i]).value_or(0));
+        sum += static_cast<double>(ferund::fixed_integer_general(f->z[i]).value_or(0));
+        sum += ferund::fixed_real_valid_general(f->six[i]) ? 1 : 0;
+        sum += ferund::fixed_real_general(f->excess[i], f->decimals[i]).value_or(0);
+      }
+    }
+    benchmark::DoNotOptimize(sum);
+  }
 }
 
 // The console table as usual, plus the fastest time per iteration of every
@@ -178,65 +229,27 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
   bool failed() const { return failed_; }
 
-  // One line per loader; false when a ratio misses the target.
-  bool ratio(std::ostream& out, const std::string& loader, const std::string& floor) const {
-    auto l = best_.find(loader), f = best_.find(floor);
+  void ratio(std::ostream& out, const std::string& pass, const std::string& floor, double target) const {
+    auto l = best_.find(pass), f = best_.find(floor);
     if (l == best_.end() || f == best_.end() || f->second <= 0) {
-      out << loader << " / " << floor << ": not measured\n";
-      return true;
+      out << pass << " / " << floor << ": not measured\n";
+      return;
     }
     const double r = l->second / f->second;
-    char line[256];
-    std::snprintf(line, sizeof line, "%s / %s: %.3f ms / %.3f ms = %.2fx (target %.0fx: %s)\n", loader.c_str(),
-                  floor.c_str(), l->second * 1e3, f->second * 1e3, r, kTarget, r <= kTarget ? "met" : "MISSED");
+    char line[320];
+    if (target > 0) {
+      std::snprintf(line, sizeof line, "%s / %s: %.3f ms / %.3f ms = %.2fx (target %.1fx: %s)\n", pass.c_str(),
+                    floor.c_str(), l->second * 1e3, f->second * 1e3, r, target, r <= target ? "met" : "MISSED");
+    } else {
+      std::snprintf(line, sizeof line, "%s / %s: %.3f ms / %.3f ms = %.2fx\n", pass.c_str(), floor.c_str(),
+                    l->second * 1e3, f->second * 1e3, r);
+    }
     out << line;
-    return r <= kTarget;
   }
 
  private:
   std::map<std::string, double> best_;
   bool failed_ = false;
-};
-
-// A temporary directory holding copies of the data files under the names the
-// loaders read, and a subdirectory "other" with copies whose content differs
-// without changing what is loaded: a blank line more at the end of the level
-// file (past the read limit) and a blank more at the end of the wallet's last
-// line (past column 33). Removed again at the end.
-struct DataDir {
-  fs::path path;
-  explicit DataDir(const fs::path& shared) {
-    std::string templ = (fs::temp_directory_path() / "ferund-bench-XXXXXX").string();
-    if (!mkdtemp(templ.data())) return;
-    path = templ;
-    const std::string levels = read_whole(shared / "level_energy_full.dat");
-    std::string wallet = read_whole(shared / "wallet.dat");
-    bool ok = !levels.empty() && !wallet.empty() && write(path / "level_energy.dat", levels) &&
-              write(path / "wallet.dat", wallet) && fs::create_directory(path / "other") &&
-              write(path / "other" / "level_energy.dat", levels + "\n");
-    if (ok) {
-      if (wallet.back() == '\n') wallet.pop_back();
-      ok = write(path / "other" / "wallet.dat", wallet + " \n");
-    }
-    if (!ok) {
-      std::cerr << "cannot set up the data files in " << path << '\n';
-      std::error_code ec;
-      fs::remove_all(path, ec);
-      path.clear();
-    }
-  }
-  ~DataDir() {
-    std::error_code ec;
-    if (!path.empty()) fs::remove_all(path, ec);
-  }
-
- private:
-  static bool write(const fs::path& file, const std::string& bytes) {
-    std::FILE* f = std::fopen(file.c_str(), "wb");
-    if (!f) return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
-  }
 };
 
 }  // namespace
@@ -249,40 +262,40 @@ int main(int argc, char** argv) {
     return 77;
   }
   const fs::path shared = kSharedData;
-  if (!fs::exists(shared / "level_energy_full.dat") || !fs::exists(shared / "wallet.dat")) {
+  const fs::path levels = shared / "level_energy_full.dat", wallet = shared / "wallet.dat";
+  if (!fs::exists(levels) || !fs::exists(wallet)) {
     std::cout << "loaders_bench skipped: level_energy_full.dat or wallet.dat missing in " << shared << '\n';
     return 77;
   }
-  DataDir data(shared);
-  if (data.path.empty()) return 1;
-  const fs::path levels = data.path / "level_energy.dat";
-  const fs::path wallet = data.path / "wallet.dat";
+  const Contents level_bytes(levels), wallet_bytes(wallet);
+  const WalletFields fields(wallet_bytes.same);
 
-  const std::vector<fs::path> same = {data.path}, changing = {data.path, data.path / "other"};
-
-  auto add = [](const char* name, auto fn, const auto& arg) {
-    benchmark::RegisterBenchmark(name, fn, arg)->Unit(benchmark::kMicrosecond)->UseRealTime();
+  auto add = [](const char* name, auto fn, auto... args) {
+    benchmark::RegisterBenchmark(name, fn, args...)->Unit(benchmark::kMicrosecond)->UseRealTime();
   };
   add("floor/level_energy_full.dat", floor_bench, levels);
-  add("read_file_bytes/level_energy_full.dat", read_file_bytes_bench, levels);
-  add("parse_levels/level_energy_full.dat", parse_levels_bench, data.path);
-  add("loaden/level_energy_full.dat", loaden_bench, same);
-  add("loaden_changed/level_energy_full.dat", loaden_bench, changing);
+  add("floor_string/level_energy_full.dat", floor_string_bench, levels);
+  add("levels_cached/level_energy_full.dat", level_pass_bench, &level_bytes, false);
+  add("levels_changed/level_energy_full.dat", level_pass_bench, &level_bytes, true);
+  add("parse_levels/level_energy_full.dat", parse_levels_bench, &level_bytes);
   add("floor/wallet.dat", floor_bench, wallet);
-  add("read_file_bytes/wallet.dat", read_file_bytes_bench, wallet);
-  add("parse_wallet/wallet.dat", parse_wallet_bench, data.path);
-  add("loadmass/wallet.dat", loadmass_bench, same);
-  add("loadmass_changed/wallet.dat", loadmass_bench, changing);
+  add("floor_string/wallet.dat", floor_string_bench, wallet);
+  add("wallet_cached/wallet.dat", wallet_pass_bench, &wallet_bytes, false);
+  add("wallet_changed/wallet.dat", wallet_pass_bench, &wallet_bytes, true);
+  add("fixed_fields_quick/wallet.dat", fixed_fields_bench<true>, &fields);
+  add("fixed_fields_general/wallet.dat", fixed_fields_bench<false>, &fields);
 
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
-  std::cout << "\nLoader time over the time of reading the file's bytes (fastest run of each);\n"
-               "loaden and loadmass: the file as read last time, *_changed: new content on every call\n";
-  reporter.ratio(std::cout, "loaden/level_energy_full.dat", "floor/level_energy_full.dat");
-  reporter.ratio(std::cout, "loadmass/wallet.dat", "floor/wallet.dat");
-  reporter.ratio(std::cout, "loaden_changed/level_energy_full.dat", "floor/level_energy_full.dat");
-  reporter.ratio(std::cout, "loadmass_changed/wallet.dat", "floor/wallet.dat");
+  std::cout << "\nPass time over the time of reading the file's bytes (fastest run of each);\n"
+               "*_cached: the bytes taken last time, *_changed: new content on every pass\n";
+  reporter.ratio(std::cout, "levels_changed/level_energy_full.dat", "floor/level_energy_full.dat", 4.0);
+  reporter.ratio(std::cout, "levels_cached/level_energy_full.dat", "floor/level_energy_full.dat", 1.5);
+  reporter.ratio(std::cout, "wallet_changed/wallet.dat", "floor/wallet.dat", 4.0);
+  reporter.ratio(std::cout, "wallet_cached/wallet.dat", "floor/wallet.dat", 0);
+  reporter.ratio(std::cout, "floor_string/level_energy_full.dat", "floor/level_energy_full.dat", 0);
+  reporter.ratio(std::cout, "fixed_fields_quick/wallet.dat", "fixed_fields_general/wallet.dat", 0);
   return reporter.failed() ? 1 : 0;
 }

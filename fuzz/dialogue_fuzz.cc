@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
   std::ostringstream term, err;
-  const int status = ferund::run(in, term, err, dir);
+  const int status = ferund::run(in, term, err, dir.string());
   const std::string t = term.str(), e = err.str();
   constexpr std::string_view kDone = " Done\n";
   const bool done = t.size() >= kDone.size() && t.compare(t.size() - kDone.size(), kDone.size(), kDone) == 0;

@@ -1,16 +1,15 @@
 // The "level_energy.dat" parser on arbitrary bytes. The first two bytes
 // choose a nuclide, the rest is the file; the nuclide of the file's first
-// record is asked for too. An error report (run_failure naming the file and
+// record is asked for too. An error report (RunFailure naming the file and
 // the line) is a legal outcome; anything else has to hold:
-//   - the count within 0..1000, the entries after it untouched, every level
-//     a finite 32-bit value widened;
+//   - at most 1000 levels, every level a finite 32-bit value widened;
 //   - the records read within the read limit;
 //   - blanks are blanks: the same bytes with tabs for spaces, or with CR LF
-//     line ends, read exactly alike (this also sends every line through the
-//     general path instead of the quick one for plain "A Z E" lines);
+//     line ends, read exactly alike;
 //   - whether the file is readable, and how many records it holds, does not
-//     depend on the nuclide asked for.
-#include <array>
+//     depend on the nuclide asked for;
+//   - the run's cache, taking these bytes once or again (its index kept) or
+//     after other bytes, gives what parse_levels gives.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -18,10 +17,11 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "base/capacity.h"
+#include "base/failure.h"
 #include "nucdata/levels.h"
-#include "run/failure.h"
-#include "run/records.h"
 
 namespace {
 
@@ -31,50 +31,60 @@ namespace {
   std::abort();
 }
 
-constexpr double kSentinel = -7.25e300;
-
 struct Outcome {
   bool failed = false;
   std::string message;
-  ferund::LevelResult result;
-  std::int32_t count = -1;
-  std::array<double, ferund::kLevelsPerNuclide> levels{};
+  ferund::LevelScanSummary summary;
+  std::vector<double> levels;
 };
 
-std::array<double, ferund::kListCap> energies;
+bool same(const Outcome& x, const Outcome& y) {
+  return x.failed == y.failed && x.message == y.message && x.summary.records == y.summary.records &&
+         x.summary.past_limit == y.summary.past_limit && x.levels.size() == y.levels.size() &&
+         (x.levels.empty() || std::memcmp(x.levels.data(), y.levels.data(), x.levels.size() * sizeof(double)) == 0);
+}
 
-Outcome load(std::string_view bytes, std::int32_t a, std::int32_t z) {
-  Outcome o;
-  energies.fill(kSentinel);
-  std::int32_t count = -1;
-  try {
-    o.result = ferund::parse_levels(bytes, a, z, count, energies);
-  } catch (const ferund::run_failure& f) {
-    o.failed = true;
-    o.message = f.what();
+void check(const Outcome& o, std::string_view bytes) {
+  if (o.failed) {
     if (o.message.rfind("level_energy.dat line ", 0) != 0) fault("error report without the file and line", o.message);
-    return o;
+    return;
   }
-  if (count < 0 || count > ferund::kLevelsPerNuclide) fault("level count out of range", bytes);
-  if (count > o.result.records) fault("more levels than records", bytes);
-  if (o.result.records < 0 || o.result.records > ferund::kLevelRecordLimit) fault("records beyond the limit", bytes);
-  if (o.result.past_limit && o.result.records != ferund::kLevelRecordLimit) fault("past the limit below it", bytes);
-  for (std::int32_t i = 0; i < count; ++i) {
-    const double e = energies[static_cast<std::size_t>(i)];
+  if (o.levels.size() > static_cast<std::size_t>(ferund::kLevelsPerNuclide)) fault("too many levels", bytes);
+  if (o.levels.size() > static_cast<std::size_t>(o.summary.records)) fault("more levels than records", bytes);
+  if (o.summary.records < 0 || o.summary.records > ferund::kLevelRecordLimit) fault("records beyond the limit", bytes);
+  if (o.summary.past_limit && o.summary.records != ferund::kLevelRecordLimit) fault("past the limit below it", bytes);
+  for (double e : o.levels) {
     if (!std::isfinite(e)) fault("a level that is not finite", bytes);
     if (static_cast<double>(static_cast<float>(e)) != e) fault("a level that is not a 32-bit value", bytes);
   }
-  for (std::size_t i = static_cast<std::size_t>(count); i < energies.size(); ++i)
-    if (energies[i] != kSentinel) fault("an entry after the count was overwritten", bytes);
-  o.count = count;
-  std::memcpy(o.levels.data(), energies.data(), static_cast<std::size_t>(count) * sizeof(double));
+}
+
+Outcome load(std::string_view bytes, std::int32_t a, std::int32_t z) {
+  Outcome o;
+  try {
+    o.levels = ferund::parse_levels(bytes, a, z, "level_energy.dat", &o.summary);
+  } catch (const ferund::RunFailure& f) {
+    o.failed = true;
+    o.message = f.what();
+  }
+  check(o, bytes);
   return o;
 }
 
-bool same(const Outcome& x, const Outcome& y) {
-  return x.failed == y.failed && x.message == y.message && x.result.records == y.result.records &&
-         x.result.past_limit == y.result.past_limit && x.count == y.count &&
-         std::memcmp(x.levels.data(), y.levels.data(), sizeof x.levels) == 0;
+ferund::LevelCache cache;  // lives across inputs, as in a run
+
+Outcome through_cache(std::string_view bytes, std::int32_t a, std::int32_t z) {
+  Outcome o;
+  cache.read_buffer().assign(bytes);
+  try {
+    cache.take();
+    o.summary = cache.summary();
+    o.levels = cache.levels(a, z);
+  } catch (const ferund::RunFailure& f) {
+    o.failed = true;
+    o.message = f.what();
+  }
+  return o;
 }
 
 // The A and Z of the first record, when it starts with two plain integers.
@@ -116,11 +126,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!same(asked, load(replaced(bytes, ' ', "\t"), a, z))) fault("tabs for spaces read differently", bytes);
   if (!same(asked, load(replaced(bytes, '\n', "\r\n"), a, z))) fault("CR LF line ends read differently", bytes);
 
+  // The cache holds the previous input's bytes: the first take reads these
+  // afresh, the second finds them unchanged.
+  if (!same(asked, through_cache(bytes, a, z))) fault("the cache reads differently", bytes);
+  if (!same(asked, through_cache(bytes, a, z))) fault("the cache reads unchanged bytes differently", bytes);
+
   std::int32_t fa = 0, fz = 0;
   if (first_record(bytes, fa, fz)) {
     const Outcome other = load(bytes, fa, fz);
-    if (other.failed != asked.failed || other.result.records != asked.result.records)
+    if (other.failed != asked.failed || other.summary.records != asked.summary.records)
       fault("readability depends on the nuclide asked for", bytes);
+    if (!asked.failed) {
+      const Outcome cached = through_cache(bytes, fa, fz);
+      if (!same(other, cached)) fault("the cache looks up another nuclide differently", bytes);
+    }
   }
   return 0;
 }

@@ -1,18 +1,21 @@
-// The "wallet.dat" parser on arbitrary bytes. An error report (run_failure
+// The "wallet.dat" parser on arbitrary bytes. An error report (RunFailure
 // naming the file and the line) is a legal outcome; a crash, a sanitizer
-// report, a store beyond a capacity, a mass that is not finite, or two loads
-// of the same bytes that leave different tables are findings.
+// report, a count beyond the capacity, a mass that is not finite, or two
+// readings of the same bytes (directly or through the cache) that give
+// different contents or tables are findings.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
-#include "nucdata/masses.h"
+#include "base/capacity.h"
+#include "base/failure.h"
+#include "nucdata/mass_table.h"
 #include "nucdata/wallet.h"
-#include "run/failure.h"
 
 namespace {
 
@@ -22,54 +25,75 @@ namespace {
   std::abort();
 }
 
-ferund::masses first, second;  // ~490 KB each
-
 struct Outcome {
   bool failed = false;
   std::string message;
-  ferund::WalletResult result;
+  ferund::WalletContents contents;
 };
 
-Outcome load(std::string_view bytes, ferund::masses& table) {
+template <typename F>
+Outcome attempt(F&& read) {
   Outcome o;
   try {
-    o.result = ferund::parse_wallet(bytes, table);
-  } catch (const ferund::run_failure& f) {
+    o.contents = read();
+  } catch (const ferund::RunFailure& f) {
     o.failed = true;
     o.message = f.what();
   }
   return o;
 }
 
+bool same(const Outcome& x, const Outcome& y) {
+  if (x.failed != y.failed || x.message != y.message || x.contents.lines_read != y.contents.lines_read ||
+      x.contents.truncated != y.contents.truncated || x.contents.entries.size() != y.contents.entries.size())
+    return false;
+  for (std::size_t i = 0; i < x.contents.entries.size(); ++i) {
+    const auto &a = x.contents.entries[i], &b = y.contents.entries[i];
+    if (a.a != b.a || a.z != b.z || std::memcmp(&a.mass_u, &b.mass_u, sizeof a.mass_u) != 0) return false;
+  }
+  return true;
+}
+
+bool same_table(const ferund::MassTable& x, const ferund::MassTable& y) {
+  for (int a = ferund::MassTable::kAMin; a <= ferund::MassTable::kAMax; ++a)
+    for (int z = ferund::MassTable::kZMin; z <= ferund::MassTable::kZMax; ++z) {
+      const double u = x.mass_u(a, z), v = y.mass_u(a, z);
+      if (std::memcmp(&u, &v, sizeof u) != 0) return false;
+    }
+  return true;
+}
+
+ferund::WalletCache cache;  // lives across inputs, as in a run
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  first = ferund::masses{};
-  second = ferund::masses{};
-  const Outcome a = load(bytes, first);
+  const Outcome a = attempt([&] { return ferund::parse_wallet(bytes); });
   if (a.failed) {
     if (a.message.rfind("wallet.dat line ", 0) != 0) fault("error report without the file and line", a.message);
   } else {
-    if (a.result.records < 0 || a.result.records > ferund::kWalletCap) fault("record count beyond capacity", bytes);
-    if (a.result.truncated && a.result.records != ferund::kWalletCap) fault("truncated below capacity", bytes);
-    for (double u : first.table)
-      if (!std::isfinite(u)) fault("a mass that is not finite", bytes);
+    const auto& c = a.contents;
+    if (c.lines_read < 0 || c.lines_read > ferund::kWalletRecordCapacity) fault("line count beyond capacity", bytes);
+    if (c.truncated && c.lines_read != ferund::kWalletRecordCapacity) fault("truncated below capacity", bytes);
+    if (c.entries.size() > static_cast<std::size_t>(c.lines_read)) fault("more entries than lines", bytes);
+    for (const auto& e : c.entries)
+      if (!std::isfinite(e.mass_u)) fault("a mass that is not finite", bytes);
   }
-  // Loading is a function of the bytes: the same table and the same report
-  // the second time, from a table of the same start.
-  const Outcome b = load(bytes, second);
-  if (b.failed != a.failed || b.message != a.message || b.result.records != a.result.records ||
-      b.result.truncated != a.result.truncated)
-    fault("two loads of the same bytes report differently", bytes);
-  if (std::memcmp(first.table.data(), second.table.data(), sizeof first.table) != 0)
-    fault("two loads of the same bytes leave different tables", bytes);
-  // A load on top of a loaded table changes nothing more (later records
-  // replace earlier ones, nothing is cleared).
-  if (!a.failed) {
-    (void)load(bytes, second);
-    if (std::memcmp(first.table.data(), second.table.data(), sizeof first.table) != 0)
-      fault("a second load onto the same table changes it", bytes);
+  // Reading is a function of the bytes, through the cache as well, whether
+  // it holds these bytes already or others.
+  if (!same(a, attempt([&] { return ferund::parse_wallet(bytes); }))) fault("two readings differ", bytes);
+  for (int i = 0; i < 2; ++i) {
+    cache.read_buffer().assign(bytes);
+    if (!same(a, attempt([&] { return cache.take(); }))) fault("the cache reads differently", bytes);
   }
+  if (a.failed) return 0;
+  // Setting the masses twice changes nothing more (later entries replace
+  // earlier ones, nothing is cleared).
+  auto first = std::make_unique<ferund::MassTable>(), second = std::make_unique<ferund::MassTable>();
+  ferund::set_masses(a.contents, *first);
+  ferund::set_masses(a.contents, *second);
+  ferund::set_masses(a.contents, *second);
+  if (!same_table(*first, *second)) fault("a second setting changes the table", bytes);
   return 0;
 }

@@ -47,7 +47,8 @@
 #include <utility>
 #include <vector>
 
-#include "nucdata/masses.h"
+#include "base/capacity.h"
+#include "nucdata/mass_table.h"
 #include "nucdata/wallet.h"
 
 #include "columns.h"
@@ -269,11 +270,11 @@ conversion read_table(const std::string& file) {
     e.source_unc = trim(columns(line, kUncertainty));
     if (a > 999 || z > 999)
       throw input_error(where(file, n) + "A or Z has more than the three digits of its wallet.dat column");
-    if (!ferund::masses::in_range(a, z))
+    if (!ferund::MassTable::in_range(a, z))
       conv.warnings.push_back(where(file, n) + "A " + std::to_string(a) + ", Z " + std::to_string(z) +
                               " lies outside the mass table the program keeps (A to " +
-                              std::to_string(ferund::masses::kAMax) + ", Z to " +
-                              std::to_string(ferund::masses::kZMax) + "); written, but never used");
+                              std::to_string(ferund::MassTable::kAMax) + ", Z to " +
+                              std::to_string(ferund::MassTable::kZMax) + "); written, but never used");
     auto [it, fresh] = seen.emplace(std::make_pair(a, z), n);
     if (!fresh)
       conv.warnings.push_back(where(file, n) + "A " + std::to_string(a) + ", Z " + std::to_string(z) +
@@ -351,9 +352,9 @@ int main(int argc, char** argv) {
       out += record(e.a, e.symbol, e.z, t.text, e.source_excess + " " + e.source_unc);
       ++written;
     }
-    if (written > ferund::kWalletCap)
+    if (written > ferund::kWalletRecordCapacity)
       conv.warnings.push_back(output + ": " + std::to_string(written) + " records; the program loads only the first " +
-                              std::to_string(ferund::kWalletCap));
+                              std::to_string(ferund::kWalletRecordCapacity));
 
     std::ofstream os(output, std::ios::binary | std::ios::trunc);
     if (!os) throw input_error(output + ": cannot create the output file");

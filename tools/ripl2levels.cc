@@ -38,7 +38,7 @@
 #include <utility>
 #include <vector>
 
-#include "nucdata/levels.h"
+#include "base/capacity.h"
 
 #include "columns.h"
 

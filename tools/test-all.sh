@@ -6,14 +6,16 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
 
-cmake -S . -B build -DFERUND_BENCH=ON -DFERUND_WERROR=ON
+cmake -S . -B build -DFERUND_TESTS=ON -DFERUND_BENCH=ON -DFERUND_WERROR=ON
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
+tools/skipped-tests.sh build
 
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DFERUND_SANITIZE=address,undefined -DFERUND_WERROR=ON
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DFERUND_TESTS=ON -DFERUND_SANITIZE=address,undefined -DFERUND_WERROR=ON
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j"$jobs"
+tools/skipped-tests.sh build-asan
 
 if command -v clang++ >/dev/null && [ -f fuzz/CMakeLists.txt ] && [ -x fuzz/run-short.sh ]; then
   cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DFERUND_FUZZ=ON -DFERUND_TESTS=OFF -DFERUND_WERROR=ON

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "plotfile/lines.h"
+#include "base/lines.h"
 
 namespace ferund {
 namespace {
@@ -53,34 +53,9 @@ constexpr std::array<Element, 89> kTwoLetter = {{
 constexpr std::string_view kDn = "abcdefghijklmnopqrstuvwxyz";
 constexpr std::string_view kUp = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
-// A message line goes to the terminal as it stands and into the plot file as
-// a Grace comment, so that Grace does not take it for a data line.
-void message_line(std::ostream& term, std::ostream& plot, bool to_plot, const std::string& line) {
-  if (!to_plot) {
-    term << line << '\n';
-  } else if (line.empty()) {
-    plot << '\n';
-  } else {
-    plot << '#' << line << '\n';
-  }
-}
-
-void write_message(std::ostream& term, std::ostream& plot, const NuclideId& id, const TokenField& field) {
-  const std::string token(field.data(), field.size());
-  std::string lines[3];
-  if (id.ierr == 1) {
-    lines[1] = " Element " + token + " not found.";
-  } else {
-    lines[1] = " Z = " + int_field(id.z, 3) + " is greater than  A = " + int_field(id.a, 3);
-    lines[2] = " in element " + token + ".";
-  }
-  for (bool to_plot : {false, true})
-    for (const std::string& line : lines) message_line(term, plot, to_plot, line);
-}
-
 }  // namespace
 
-std::array<char, 2> upper(std::array<char, 2> text, int n) {
+std::array<char, 2> upper_case_symbol(std::array<char, 2> text, int n) {
   for (int i = 0; i < n && i < 2; ++i) {
     auto at = kDn.find(text[static_cast<std::size_t>(i)]);
     if (at != std::string_view::npos) text[static_cast<std::size_t>(i)] = kUp[at];
@@ -88,38 +63,40 @@ std::array<char, 2> upper(std::array<char, 2> text, int n) {
   return text;
 }
 
-NuclideId lookup_nuclide(const TokenField& field, int n) {
-  NuclideId id;
+NuclideLookup lookup_nuclide(const TokenField& field, int n) {
+  NuclideLookup id;
+  Nuclide& nuc = id.nuclide;
   if (n < 0) n = 0;
   if (n > 5) n = 5;
   int d = 0;
   while (d < n && kIntgr.find(field[static_cast<std::size_t>(d)]) != std::string_view::npos) ++d;
   const int after = n - d;  // characters that follow the digits
   if (after == 0) {         // digits only, or an empty token
-    id.ierr = 1;
+    id.status = LookupStatus::kNotFound;
     return id;
   }
   std::array<char, 2> sym = {field[static_cast<std::size_t>(d)], after >= 2 ? field[static_cast<std::size_t>(d + 1)] : ' '};
-  sym = upper(sym, after);
+  sym = upper_case_symbol(sym, after);
   const std::string_view symbol(sym.data(), 2);
 
   bool found = false;
   if (d >= 1) {
-    id.a = 0;
-    for (int i = 0; i < d && i < 3; ++i) id.a = id.a * 10 + (field[static_cast<std::size_t>(i)] - '0');
+    nuc.a = 0;
+    for (int i = 0; i < d && i < 3; ++i) nuc.a = nuc.a * 10 + (field[static_cast<std::size_t>(i)] - '0');
   } else {
     // No mass number: only the light particles qualify. An element symbol
     // without a mass number ("Si", "He", "C") is reported as not found.
     for (const Particle& p : kParticles) {
       if (symbol[0] == p.symbol && symbol[1] == ' ') {
-        id.z = p.z;
-        id.a = p.a;
+        nuc.z = p.z;
+        nuc.a = p.a;
         found = true;
         break;
       }
     }
     if (!found) {
-      id.ierr = 1;
+      id.status = LookupStatus::kNotFound;
+      nuc = {};
       return id;
     }
   }
@@ -127,36 +104,66 @@ NuclideId lookup_nuclide(const TokenField& field, int n) {
     if (after == 1) {
       for (const Element& e : kOneLetter)
         if (symbol[0] == e.symbol[0] && symbol[1] == ' ') {
-          id.z = e.z;
+          nuc.z = e.z;
           found = true;
           break;
         }
     } else {
       for (const Element& e : kTwoLetter)
         if (symbol == e.symbol) {
-          id.z = e.z;
+          nuc.z = e.z;
           found = true;
           break;
         }
     }
   }
   if (!found) {
-    id.ierr = 1;
-  } else if (id.z > id.a) {
-    id.ierr = 2;
+    id.status = LookupStatus::kNotFound;
+    nuc = {};
+  } else if (nuc.z > nuc.a) {
+    id.status = LookupStatus::kZAboveA;
   }
   return id;
 }
 
-void az(const TokenField& field, int n, std::int32_t& a, std::int32_t& z, int& ierr, std::ostream& term,
-        std::ostream& plot) {
-  const NuclideId id = lookup_nuclide(field, n);
-  ierr = id.ierr;
-  if (id.ierr != 1) {
-    a = id.a;
-    z = id.z;
+namespace {
+
+std::string token_field(const TokenField& field) { return std::string(field.data(), field.size()); }
+
+// The token as typed: the field without its trailing blanks.
+std::string token_text(const TokenField& field, int n) {
+  std::string text(field.data(), static_cast<std::size_t>(n < 0 ? 0 : n > 5 ? 5 : n));
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+std::vector<std::string> lookup_message(const NuclideLookup& lookup, const TokenField& field) {
+  switch (lookup.status) {
+    case LookupStatus::kFound:
+      break;
+    case LookupStatus::kNotFound:
+      return {"", " Element " + token_field(field) + " not found.", ""};
+    case LookupStatus::kZAboveA:
+      return {"", " Z = " + int_field(lookup.nuclide.z, 3) + " is greater than  A = " + int_field(lookup.nuclide.a, 3),
+              " in element " + token_field(field) + "."};
   }
-  if (id.ierr != 0) write_message(term, plot, id, field);
+  return {};
+}
+
+std::string lookup_reason(const NuclideLookup& lookup, const TokenField& field, int length) {
+  const std::string token = token_text(field, length);
+  switch (lookup.status) {
+    case LookupStatus::kFound:
+      break;
+    case LookupStatus::kNotFound:
+      return token.empty() ? std::string("element missing") : "element " + token + " not found";
+    case LookupStatus::kZAboveA:
+      return "Z = " + std::to_string(lookup.nuclide.z) + " is greater than A = " + std::to_string(lookup.nuclide.a) +
+             " in " + token;
+  }
+  return {};
 }
 
 }  // namespace ferund

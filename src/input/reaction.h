@@ -23,11 +23,11 @@ struct Tokens {
   std::array<int, 4> length{};
 };
 
-// Cuts a code (at most 25 characters are looked at) into its tokens. Each
-// token ends at its own delimiter "(", ",", ")" and, for the residual, a
-// blank; any other character belongs to the token. Nothing when a token
-// would get a sixth character (a missing or misplaced delimiter always ends
-// that way).
+// Cuts a code (at most 25 characters are looked at; a shorter one reads as
+// if padded with blanks) into its tokens. Each token ends at its own
+// delimiter "(", ",", ")" and, for the residual, a blank; any other character
+// belongs to the token. Nothing when a token would get a sixth character (a
+// missing or misplaced delimiter always ends that way).
 std::optional<Tokens> tokenize(std::string_view code);
 
 struct Reaction {
@@ -45,7 +45,8 @@ struct CodeCheck {
 };
 
 // Pure: checks a code (padded or cut to 25 characters). A residual left out
-// is worked out from the conservation of A and Z.
+// is worked out from the conservation of A and Z; a typed one that resolves
+// to another A or Z is refused.
 CodeCheck check_code(std::string_view code);
 
 // The retype text: 30 characters, written to the terminal without a line end.

@@ -1,55 +1,53 @@
 #include "input/values.h"
 
+#include <optional>
+
+#include "base/decimal.h"
+#include "base/failure.h"
+#include "base/lines.h"
 #include "input/freeform.h"
-#include "plotfile/lines.h"
-#include "run/failure.h"
 
 namespace ferund {
+namespace {
 
-ValueRead onebyone(std::int32_t n, std::array<double, kListCap>& values, std::istream& in) {
-  ValueRead result = ValueRead::kNumber;
-  for (std::int32_t i = 0; i < n && i < kListCap; ++i) {
-    Item item = read_item(in);
-    if (item.status == ItemStatus::kEnd) throw run_failure("end of input while reading a value");
-    if (item.status == ItemStatus::kEmpty) {
-      result = ValueRead::kEmpty;
-      continue;
-    }
-    auto number = parse_number(item.word);
-    if (!number) {
-      result = ValueRead::kBad;
-      continue;
-    }
-    values[static_cast<std::size_t>(i)] = *number;
-  }
-  return result;
+enum class Read { kNumber, kEmpty, kBad };
+
+// One free-form read of a number into `value`; an empty item or one that is
+// not a number leaves it as it was.
+Read read_value(std::istream& in, double& value, const char* what) {
+  const Item item = read_item(in);
+  if (item.status == ItemStatus::kEnd) throw RunFailure(std::string("end of input while reading ") + what);
+  if (item.status == ItemStatus::kEmpty) return Read::kEmpty;
+  const std::optional<double> number = decimal_to_double(item.word);
+  if (!number) return Read::kBad;
+  value = *number;
+  return Read::kNumber;
 }
 
-ValueRead ins(std::int32_t n, std::array<double, kListCap>& values, std::istream& in) {
-  return onebyone(n, values, in);
-}
+}  // namespace
 
-void ebeam(std::int32_t& nebm, std::array<double, kListCap>& ebm, std::istream& in, std::ostream& term) {
+double degrees_to_radians(double degrees) { return degrees * kPi / 180; }
+
+double ask_beam_energy(std::istream& in, std::ostream& term) {
+  // The energy held between prompts: an empty item keeps it, so after a
+  // refused number an empty item is refused again.
+  double energy = kStartBeamEnergy;
   for (;;) {
     write_free(term, "Input beam energy:");
     term.flush();
-    nebm = 1;
-    // An empty item keeps the energy held before (10 MeV at start-up).
-    if (ins(nebm, ebm, in) != ValueRead::kBad && ebm[0] > 0) return;
+    if (read_value(in, energy, "the beam energy") != Read::kBad && energy > 0) return energy;
     write_free(term, "Invalid Energy");
   }
 }
 
-void theta(std::int32_t& nang, std::array<double, kListCap>& ang, std::istream& in, std::ostream& term) {
+double ask_angle(std::istream& in, std::ostream& term) {
   for (;;) {
     write_free(term, "Input angle:");
     term.flush();
-    nang = 1;
-    // An empty or unreadable item would convert the held radian value a
-    // second time as if it were degrees; ask again instead.
-    if (ins(nang, ang, in) != ValueRead::kNumber) continue;
-    for (std::int32_t i = 0; i < nang; ++i) ang[static_cast<std::size_t>(i)] = ang[static_cast<std::size_t>(i)] * kPi / 180;
-    return;
+    // An empty or unreadable item would leave no angle in degrees to
+    // convert; ask again instead.
+    double degrees = 0;
+    if (read_value(in, degrees, "the angle") == Read::kNumber) return degrees_to_radians(degrees);
   }
 }
 

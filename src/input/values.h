@@ -3,9 +3,9 @@
 #include <istream>
 #include <ostream>
 
-namespace ferund {
+#include "base/units.h"
 
-inline constexpr double kPi = 3.141592653589793;
+namespace ferund {
 
 // Start values of a run: 10 MeV, and 10 degrees converted with pi rounded to
 // nine decimals (not the exact 10-degree value).

@@ -3,80 +3,86 @@
 #include <cmath>
 #include <string>
 
-#include "plotfile/lines.h"
+#include "base/capacity.h"
+#include "base/fields.h"
 
 namespace ferund {
+namespace {
 
-void cmstolab(const ctol& c, double level, points& pts, std::ostream& term) {
-  const double t3 = lab_energy(c);
-  if (!std::isfinite(t3)) return;
-  if (pts.npts >= kPointCap) {
-    if (!pts.full_reported) {
-      pts.full_reported = true;
-      write_free(term, "Point capacity of 10000 reached; further points are not stored.");
+// Stores one solution as a stick unless its energy is not finite or the
+// room is used up; the first stick turned away for want of room leaves a note.
+void store(const CmSolution& c, Stick stick, std::size_t room, SweepResult& out) {
+  stick.energy = lab_energy(c);
+  if (!std::isfinite(stick.energy)) return;
+  if (out.sticks.size() >= room) {
+    if (!out.capacity_reached) {
+      out.capacity_reached = true;
+      out.notes.push_back({" " + stick_capacity_note(), false});
     }
     return;
   }
-  const auto i = static_cast<std::size_t>(pts.npts++);
-  pts.epts[i] = t3;
-  pts.ipts[i] = pts.nreac;
-  pts.expts[i] = level;
+  stick.cm_angle = c.thcm;
+  out.sticks.push_back(stick);
 }
 
-void go(blkst& b, const masses& table, points& pts, ctol& last, std::ostream& term, std::ostream& plot) {
-  last.pi = kKinPi;
+}  // namespace
+
+SweepResult sweep_reaction(const SweepInput& input) {
+  SweepResult out;
+  out.residual_levels = input.residual_levels;
+
   double mg[4];
   bool missing = false;
-  for (int k = 0; k < 4; ++k) {
-    const auto ks = static_cast<std::size_t>(k);
-    const double u = table.amass(b.ia[ks], b.iz[ks]);
-    mg[k] = u * kMeVPerU;
-    // A nucleus the table does not hold would be computed with mass 0.
-    if (b.ia[ks] >= 1 && u == 0) {
+  for (std::size_t k = 0; k < 4; ++k) {
+    const Partner& p = input.partners[k];
+    mg[k] = p.mass_u * kMeVPerU;
+    // A nucleus the table does not hold would be computed with mass 0; a
+    // photon (A 0) has none to look up.
+    if (p.a >= 1 && p.mass_u == 0) {
       missing = true;
-      write_free(term, "No mass in wallet.dat for A = " + std::to_string(b.ia[ks]) + ", Z = " + std::to_string(b.iz[ks]));
+      out.notes.push_back(
+          {" No mass in wallet.dat for A = " + std::to_string(p.a) + ", Z = " + std::to_string(p.z), false});
     }
   }
-  if (missing) return;
+  if (missing) return out;
 
+  std::vector<double>& ex4 = out.residual_levels;
   const double m1 = mg[kTarget];
-  for (std::int32_t i2 = 0; i2 < b.nex2; ++i2) {
-    for (std::int32_t ie = 0; ie < b.nebm; ++ie) {
-      for (std::int32_t i3 = 0; i3 < b.nex3; ++i3) {
+  for (const double ex2 : input.projectile_levels) {
+    for (const double t : input.beam_energies) {
+      for (const double ex3 : input.ejectile_levels) {
         // Each level present when the pass begins is examined once; a
         // forbidden one is struck and the list closes up behind it.
-        std::int32_t i4 = 0;
-        while (i4 < b.nex4) {
-          const double level = b.ex4[static_cast<std::size_t>(i4)];
-          Combination k{m1, b.ex2[static_cast<std::size_t>(i2)] + mg[kProjectile],
-                        b.ex3[static_cast<std::size_t>(i3)] + mg[kEjectile], level + mg[kResidual],
-                        b.ebm[static_cast<std::size_t>(ie)], 0};
-          last.m3 = k.m3;
-          last.m4 = k.m4;
+        std::size_t i4 = 0;
+        while (i4 < ex4.size()) {
+          const double level = ex4[i4];
+          Combination k{m1, ex2 + mg[kProjectile], ex3 + mg[kEjectile], level + mg[kResidual], t, 0};
           bool removed = false;
-          for (std::int32_t ia = 0; ia < b.nang && !removed; ++ia) {
-            k.theta = b.ang[static_cast<std::size_t>(ia)];
+          for (std::size_t ia = 0; ia < input.angles.size() && !removed; ++ia) {
+            k.theta = input.angles[ia];
             const TwoBody r = solve(k);
             switch (r.outcome) {
               case Outcome::kForbidden:
-                for (std::int32_t j = i4; j + 1 < b.nex4; ++j)
-                  b.ex4[static_cast<std::size_t>(j)] = b.ex4[static_cast<std::size_t>(j + 1)];
-                --b.nex4;
+                ex4.erase(ex4.begin() + static_cast<std::ptrdiff_t>(i4));
                 removed = true;
                 break;
               case Outcome::kNone:
                 break;
-              case Outcome::kOutOfReach: {
-                const std::string line =
-                    " The angle is out of range. The max angle is" + fixed_field(180 * r.thmax / kKinPi, 8, 3);
-                plot << '#' << line << '\n';
-                term << line << '\n';
+              case Outcome::kOutOfReach:
+                out.notes.push_back({" The angle is out of range. The max angle is" +
+                                         fixed_field(180 * r.thmax / kPi, 8, 3),
+                                     true});
                 break;
-              }
               case Outcome::kSolutions:
                 for (int s = 0; s < r.count; ++s) {
-                  last = r.solutions[static_cast<std::size_t>(s)];
-                  cmstolab(last, level, pts, term);
+                  Stick stick;
+                  stick.band = input.band;
+                  stick.residual_level = level;
+                  stick.ejectile_level = ex3;
+                  stick.beam_energy = t;
+                  stick.angle = k.theta;
+                  stick.solution = s;
+                  store(r.solutions[static_cast<std::size_t>(s)], stick, input.room, out);
                 }
                 break;
             }
@@ -86,6 +92,7 @@ void go(blkst& b, const masses& table, points& pts, ctol& last, std::ostream& te
       }
     }
   }
+  return out;
 }
 
 }  // namespace ferund

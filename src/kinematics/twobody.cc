@@ -47,10 +47,8 @@ TwoBody solve(const Combination& k) {
   if (!(w > m4 + m3)) return out;  // at threshold, or W not a number
 
   // The outgoing pair in the CM frame.
-  ctol c;
-  c.pi = kKinPi;
+  CmSolution c;
   c.m3 = m3;
-  c.m4 = m4;
   c.bcm = bcm;
   c.gcm = gcm;
   c.e3cm = (w * w + m3 * m3 - m4 * m4) / (2 * w);
@@ -58,15 +56,6 @@ TwoBody solve(const Combination& k) {
   const double gam3 = c.e3cm / m3;
   c.b3cm = massless3 ? 1.0 : std::sqrt(1 - 1 / (gam3 * gam3));
   c.g3 = bcm / c.b3cm;
-  c.e4cm = (w * w + m4 * m4 - m3 * m3) / (2 * w);
-  if (m4 == 0) {
-    c.b4cm = 1;
-  } else {
-    const double gam4 = c.e4cm / m4;
-    c.b4cm = std::sqrt(1 - 1 / (gam4 * gam4));
-  }
-  c.g4 = bcm / c.b4cm;
-  c.thlab = th;
 
   // tan(theta) = sin(thcm) / (gcm (cos(thcm) + g3)), squared: a quadratic in
   // cos(thcm).
@@ -113,7 +102,7 @@ TwoBody solve(const Combination& k) {
   return out;
 }
 
-double lab_energy(const ctol& c) {
+double lab_energy(const CmSolution& c) {
   const double e3 = (c.e3cm * c.gcm) * (1 + (c.bcm * c.b3cm) * std::cos(c.thcm));
   return e3 - c.m3;
 }

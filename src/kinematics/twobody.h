@@ -4,28 +4,21 @@
 // ejectile 3 (the particle whose laboratory energy is plotted), residual 4.
 #include <array>
 
+#include "base/units.h"
+
 namespace ferund {
 
-// The CM-frame quantities of one kinematic solution.
-struct ctol {
-  double thlab = 0;  // laboratory angle of the ejectile, rad
-  double thcm = 0;   // CM angle of the ejectile, rad
-  double g3 = 0;     // bcm / b3cm
-  double g4 = 0;     // bcm / b4cm
-  double e3cm = 0;   // total CM energy of the ejectile, MeV
-  double e4cm = 0;   // total CM energy of the residual, MeV
-  double b3cm = 0;   // CM speed of the ejectile, v/c
-  double b4cm = 0;   // CM speed of the residual, v/c
-  double m3 = 0;     // ejectile mass with excitation, MeV
-  double m4 = 0;     // residual mass with excitation, MeV
-  double gcm = 0;    // Lorentz factor of the CM frame
-  double bcm = 0;    // speed of the CM frame, v/c
-  double pi = 0;
+// The CM-frame quantities of one kinematic solution: what the ejectile's
+// laboratory energy is computed from.
+struct CmSolution {
+  double thcm = 0;  // CM angle of the ejectile, rad
+  double g3 = 0;    // bcm / b3cm
+  double e3cm = 0;  // total CM energy of the ejectile, MeV
+  double b3cm = 0;  // CM speed of the ejectile, v/c
+  double m3 = 0;    // ejectile mass with excitation, MeV
+  double gcm = 0;   // Lorentz factor of the CM frame
+  double bcm = 0;   // speed of the CM frame, v/c
 };
-
-inline constexpr double kKinPi = 3.141592653589793;
-// MeV per u for the table masses: 931.502 rounded to single precision.
-inline constexpr double kMeVPerU = 931.50201416015625;
 
 struct Combination {
   double m1, m2, m3, m4;  // MeV, excitation included
@@ -43,13 +36,13 @@ enum class Outcome {
 struct TwoBody {
   Outcome outcome = Outcome::kNone;
   int count = 0;                  // solutions, forward first
-  std::array<ctol, 2> solutions;  // every field set for each solution
+  std::array<CmSolution, 2> solutions;  // every field set for each solution
   double thmax = 0;               // largest reachable angle, rad (double-valued only)
 };
 
 TwoBody solve(const Combination& c);
 
 // The ejectile's laboratory kinetic energy for one solution.
-double lab_energy(const ctol& c);
+double lab_energy(const CmSolution& c);
 
 }  // namespace ferund

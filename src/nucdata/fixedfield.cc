@@ -12,10 +12,9 @@ bool digit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
-
 std::optional<long> fixed_integer_general(std::string_view field) {
   long value = 0;
-  bool negative = false, sign_allowed = true;
+  bool negative = false, sign_allowed = true, sign = false;
   int digits = 0;
   for (char c : field) {
     const unsigned d = static_cast<unsigned>(c - '0');
@@ -28,10 +27,12 @@ std::optional<long> fixed_integer_general(std::string_view field) {
     } else if (sign_allowed && (c == '+' || c == '-')) {
       negative = c == '-';
       sign_allowed = false;
+      sign = true;
     } else {
       return std::nullopt;
     }
   }
+  if (sign && digits == 0) return std::nullopt;  // a sign alone is no number; blanks alone read 0
   return negative ? -value : value;
 }
 

@@ -1,16 +1,19 @@
 #pragma once
 // Numbers in fixed columns: blanks anywhere are ignored and a blank field
-// reads 0. An integer is an optional sign and digits. A real is an optional
-// sign, digits with at most one point, and optionally an exponent: E or D
-// (either case) and an optionally signed integer, or just a signed integer
-// ("1.5+3"). Without a point the last `decimals` digits are the fraction.
+// reads 0. An integer is an optional sign and digits (a sign alone is no
+// number). A real is an optional sign, digits with at most one point, and
+// optionally an exponent: E or D (either case) and an optionally signed
+// integer, or just a signed integer ("1.5+3"). Without a point the last
+// `decimals` digits are the fraction.
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
 namespace ferund {
 
-// The complete rule; the inline readers below try the common shapes first.
+// The complete rule; the inline readers below try the common shapes first
+// (the mass table is read field by field, and the quick readings take about
+// half the time of the complete rule there: see bench/loaders_bench.cc).
 std::optional<long> fixed_integer_general(std::string_view field);
 std::optional<double> fixed_real_general(std::string_view field, int decimals);
 bool fixed_real_valid_general(std::string_view field);

@@ -1,390 +1,417 @@
 #include "nucdata/levels.h"
 
-#include <cerrno>
-#include <charconv>
+#include <algorithm>
+#include <array>
 #include <cstring>
-#include <cmath>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#include <fstream>
-#include <limits>
+#include <optional>
 #include <string>
-#include <system_error>
 #include <unordered_map>
 
-#include "nucdata/bytes.h"
-#include "plotfile/lines.h"
-#include "run/failure.h"
+#include "base/capacity.h"
+#include "base/decimal.h"
+#include "base/failure.h"
 
 namespace ferund {
 namespace {
 
-// Character classes of the free-form layout.
-enum : unsigned char { kOther = 0, kBlank = 1, kLineEnd = 2, kComma = 3 };
+// The scanner: one pass over the bytes, one table lookup per byte, indexed
+// by the scanner's state and the class of the byte. Each entry gives the
+// next state and says whether the byte starts a value, starts a record (its
+// A), or needs an action: a record is complete, or the byte breaks the
+// layout. Everything about a record that the table cannot see (the range of
+// A and Z, the range of an energy with an exponent or of a long one, the
+// record limit, the blocks of A) is done in the action of its last byte.
 
-constexpr std::array<unsigned char, 256> make_classes() {
-  std::array<unsigned char, 256> c{};
-  c[' '] = c['\t'] = c['\r'] = kBlank;
-  c['\n'] = kLineEnd;
-  c[','] = kComma;
+enum Class : std::uint8_t { cBlank, cLineEnd, cComma, cDigit, cSign, cPoint, cExponent, cOther, kClasses };
+
+constexpr std::array<std::uint8_t, 256> make_classes() {
+  std::array<std::uint8_t, 256> c{};
+  c.fill(cOther);
+  c[' '] = c['\t'] = c['\r'] = cBlank;
+  c['\n'] = cLineEnd;
+  c[','] = cComma;
+  for (int d = '0'; d <= '9'; ++d) c[static_cast<std::size_t>(d)] = cDigit;
+  c['+'] = c['-'] = cSign;
+  c['.'] = cPoint;
+  c['E'] = c['e'] = c['D'] = c['d'] = cExponent;
   return c;
 }
-constexpr std::array<unsigned char, 256> kClass = make_classes();
+constexpr std::array<std::uint8_t, 256> kClass = make_classes();
 
-inline unsigned char cls(char c) { return kClass[static_cast<unsigned char>(c)]; }
-inline bool is_digit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+// Between values stand blanks, line ends and at most one comma; the first
+// value of a record has no comma before it. "Comma" states have seen the
+// one comma allowed.
+enum State : std::uint8_t {
+  sGapA,        // before a record's A (no comma allowed)
+  sGapZ,        // after A
+  sGapZComma,   // after A and a comma
+  sGapE,        // after Z
+  sGapEComma,   // after Z and a comma
+  sASign,       // A: a sign, no digit yet
+  sADigits,     // A: sign and digits
+  sZSign,
+  sZDigits,
+  sESign,       // E: a sign
+  sEInteger,    // E: digits, no point
+  sEPoint,      // E: a point, no digit yet
+  sEFraction,   // E: digits and one point
+  sEExponent,   // E: the exponent letter
+  sEExpSign,    // E: the exponent's sign
+  sEExpDigits,  // E: digits of the exponent
+  sSkip,        // the rest of the line after a record's third value
+  sError,
+  kStates
+};
+static_assert(kStates <= 32);
 
-[[noreturn]] void fail(std::string_view name, long line, std::string_view why) {
-  throw run_failure(std::string(name) + " line " + std::to_string(line) + ": " + std::string(why));
-}
+constexpr int kClassCount = kClasses, kStateCount = kStates;
+constexpr std::uint8_t kStateMask = 0x1f;
+constexpr std::uint8_t kValueStart = 0x20;   // the byte starts a value
+constexpr std::uint8_t kRecordStart = 0x40;  // the byte starts a record
+constexpr std::uint8_t kAction = 0x80;       // a record ends on this byte, or the byte is an error
 
-[[noreturn]] void bad_value(std::string_view name, long line, const char* what, const char* start,
-                            const char* end) {
-  const char* stop = start;
-  while (stop != end && cls(*stop) == kOther && stop - start < 40) ++stop;
-  fail(name, line, std::string(what) + " is not a number: \"" + std::string(start, stop) + "\"");
-}
+using Table = std::array<std::array<std::uint8_t, kClasses>, kStates>;
 
-// The energy in keV as a 32-bit float, rounded once from its decimal text
-// (already checked for shape).
-float kev_value(const char* start, const char* stop) {
-  std::string text;
-  text.reserve(static_cast<std::size_t>(stop - start));
-  bool tiny = false;
-  for (const char* q = start; q != stop; ++q) {
-    const char c = *q;
-    if (c == '+' && text.empty()) continue;
-    if (!text.empty() && text.back() == 'e') tiny = c == '-';
-    text.push_back((c == 'D' || c == 'd' || c == 'E') ? 'e' : c);
+constexpr Table make_table() {
+  Table t{};
+  for (auto& row : t) row.fill(sError | kAction);
+  auto set = [&](State s, Class c, std::uint8_t e) { t[s][c] = e; };
+  // Gaps: blanks and line ends stay, a comma moves to the comma state (or is
+  // an error where one is not allowed), a value starts.
+  for (State s : {sGapA, sGapZ, sGapZComma, sGapE, sGapEComma}) {
+    set(s, cBlank, s);
+    set(s, cLineEnd, s);
   }
-  float v = 0;
-  auto r = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (r.ec == std::errc::result_out_of_range) return tiny ? 0.0f : std::numeric_limits<float>::infinity();
-  return v;
+  set(sGapZ, cComma, sGapZComma);
+  set(sGapE, cComma, sGapEComma);
+  set(sGapA, cDigit, sADigits | kValueStart | kRecordStart);
+  set(sGapA, cSign, sASign | kValueStart | kRecordStart);
+  for (State s : {sGapZ, sGapZComma}) {
+    set(s, cDigit, sZDigits | kValueStart);
+    set(s, cSign, sZSign | kValueStart);
+  }
+  for (State s : {sGapE, sGapEComma}) {
+    set(s, cDigit, sEInteger | kValueStart);
+    set(s, cSign, sESign | kValueStart);
+    set(s, cPoint, sEPoint | kValueStart);
+  }
+  // The integers A and Z: a sign, digits, ended by a separator.
+  set(sASign, cDigit, sADigits);
+  set(sADigits, cDigit, sADigits);
+  set(sADigits, cBlank, sGapZ);
+  set(sADigits, cLineEnd, sGapZ);
+  set(sADigits, cComma, sGapZComma);
+  set(sZSign, cDigit, sZDigits);
+  set(sZDigits, cDigit, sZDigits);
+  set(sZDigits, cBlank, sGapE);
+  set(sZDigits, cLineEnd, sGapE);
+  set(sZDigits, cComma, sGapEComma);
+  // The energy: sign, digits with at most one point (at least one digit),
+  // an optional exponent E or D with an optionally signed integer.
+  set(sESign, cDigit, sEInteger);
+  set(sESign, cPoint, sEPoint);
+  set(sEInteger, cDigit, sEInteger);
+  set(sEInteger, cPoint, sEFraction);
+  set(sEPoint, cDigit, sEFraction);
+  set(sEFraction, cDigit, sEFraction);
+  set(sEInteger, cExponent, sEExponent);
+  set(sEFraction, cExponent, sEExponent);
+  set(sEExponent, cSign, sEExpSign);
+  set(sEExponent, cDigit, sEExpDigits);
+  set(sEExpSign, cDigit, sEExpDigits);
+  set(sEExpDigits, cDigit, sEExpDigits);
+  // A complete energy ends the record; the rest of its line is skipped.
+  for (State s : {sEInteger, sEFraction, sEExpDigits}) {
+    set(s, cBlank, sSkip | kAction);
+    set(s, cComma, sSkip | kAction);
+    set(s, cLineEnd, sGapA | kAction);
+  }
+  for (int c = 0; c < kClasses; ++c) set(sSkip, static_cast<Class>(c), sSkip);
+  set(sSkip, cLineEnd, sGapA);
+  return t;
 }
+constexpr Table kTable = make_table();
 
-// A plain integer token: digits only, no leading zero (unless it is "0"),
-// at most nine digits. Two plain tokens are equal as numbers exactly when
-// they are equal as text.
-inline std::int32_t plain_value(const char* t, int n) {
-  std::int32_t v = 0;
-  for (int i = 0; i < n; ++i) v = v * 10 + (t[i] - '0');
-  return v;
+// The table as the scanning loop reads it: flat, with the state kept as the
+// offset of its row, so that one addition and one load lead from a byte's
+// class to the next state (the loop's chain from byte to byte); the flags
+// lie in a table of their own, off that chain.
+using Flat = std::array<std::uint8_t, kStateCount * kClassCount>;
+constexpr Flat make_next_rows() {
+  Flat f{};
+  for (int s = 0; s < kStates; ++s)
+    for (int c = 0; c < kClasses; ++c)
+      f[static_cast<std::size_t>(s * kClassCount + c)] = static_cast<std::uint8_t>((kTable[s][c] & kStateMask) * kClassCount);
+  return f;
 }
+constexpr Flat make_flags() {
+  Flat f{};
+  for (int s = 0; s < kStates; ++s)
+    for (int c = 0; c < kClasses; ++c)
+      f[static_cast<std::size_t>(s * kClassCount + c)] = static_cast<std::uint8_t>(kTable[s][c] & ~kStateMask);
+  return f;
+}
+static_assert(kStateCount * kClassCount <= 256);
+constexpr Flat kNextRow = make_next_rows();
+constexpr Flat kFlags = make_flags();
 
-// One record as the scanner found it. A and Z are kept as text when plain,
-// so the common record needs no conversion at all.
-struct Record {
-  const char* a_text;
-  const char* z_text;
-  int a_len, z_len;  // > 0: plain token of this length; 0: use a_value/z_value
-  std::int32_t a_value, z_value;
-  const char* e;
+bool is_gap(unsigned s) { return s <= sGapEComma; }
+bool is_separator(char c) { return kClass[static_cast<unsigned char>(c)] <= cComma; }
+
+// What is known of a record when its last byte is met.
+struct RecordText {
+  const char* a;  // first byte of A
+  const char* e;  // first byte of E
   const char* e_end;
-
-  std::int32_t a() const { return a_len ? plain_value(a_text, a_len) : a_value; }
-  std::int32_t z() const { return z_len ? plain_value(z_text, z_len) : z_value; }
+  bool exponent;
 };
 
-// A wanted A or Z, compared with a record's token.
-struct Wanted {
-  std::int32_t value;
-  char text[12];
-  int length;
-  explicit Wanted(std::int32_t v) : value(v) {
-    auto r = std::to_chars(text, text + sizeof text, v);
-    length = static_cast<int>(r.ptr - text);
+// The file being scanned, for the error messages.
+struct Source {
+  const char* begin;
+  std::string_view name;
+
+  long line_of(const char* at) const { return 1 + static_cast<long>(std::count(begin, at, '\n')); }
+
+  [[noreturn]] void fail(const char* at, std::string_view why) const {
+    throw RunFailure(std::string(name) + " line " + std::to_string(line_of(at)) + ": " + std::string(why));
   }
-  bool matches(const char* t, int n, std::int32_t v) const {
-    if (n == 0) return v == value;
-    return n == length && std::memcmp(t, text, static_cast<std::size_t>(n)) == 0;
+  [[noreturn]] void bad_value(const char* what, const char* start, const char* end) const {
+    const char* stop = start;
+    while (stop != end && !is_separator(*stop) && stop - start < 40) ++stop;
+    fail(start, std::string(what) + " is not a number: \"" + std::string(start, stop) + "\"");
   }
 };
 
-// Reads the records of a level file one after another, checking the shape
-// of every value. Positions are kept so that a later walk can start again at
-// any record.
-class Scanner {
- public:
-  Scanner(const char* p, const char* end, long line, std::string_view name)
-      : p_(p), end_(end), line_(line), name_(name) {}
-
-  const char* position() const { return p_; }
-  long line() const { return line_; }
-
-  // The next record; false at the end of the bytes, also when the end cuts
-  // a record short (that record is dropped).
-  bool next(Record& r) {
-    if (fast(r)) return true;
-    return general(r);
+// An integer value the table has checked for shape: an optional sign and
+// digits, up to a separator or `end`. Nothing when it is beyond the range of
+// a 32-bit integer.
+std::optional<std::int32_t> integer_at(const char*& p, const char* end) {
+  bool negative = false;
+  if (*p == '-' || *p == '+') negative = *p++ == '-';
+  const std::int64_t limit = negative ? 2147483648LL : 2147483647LL;
+  std::int64_t v = 0;
+  bool over = false;
+  for (; p != end && static_cast<unsigned char>(*p - '0') < 10; ++p) {
+    if (!over) v = v * 10 + (*p - '0');
+    over = over || v > limit;
   }
+  if (over) return std::nullopt;
+  return static_cast<std::int32_t>(negative ? -v : v);
+}
 
-  // Anything but blanks and line ends left?
-  bool more_data() const {
-    for (const char* q = p_; q != end_; ++q)
-      if (cls(*q) == kOther || cls(*q) == kComma) return true;
-    return false;
+void skip_separators(const char*& p, const char* end) {
+  while (p != end && is_separator(*p)) ++p;
+}
+
+// A and Z of a record whose A starts at `a`, each checked for range as far
+// as it lies before `end`; the record so far has the shape the table wants.
+struct Integers {
+  std::int32_t a = 0, z = 0;
+  bool have_z = false;
+};
+
+Integers integers(const Source& src, const char* a, const char* end) {
+  Integers r;
+  const char* p = a;
+  const auto va = integer_at(p, end);
+  if (!va) src.bad_value("mass number A", a, end);
+  r.a = *va;
+  skip_separators(p, end);
+  if (p == end) return r;
+  const char* zt = p;
+  const auto vz = integer_at(p, end);
+  if (!vz) src.bad_value("atomic number Z", zt, end);
+  r.z = *vz;
+  r.have_z = p != end;
+  return r;
+}
+
+// Which value a state is in or before.
+enum class Part { kA, kZ, kE, kNone };
+Part part_of(unsigned s) {
+  switch (s) {
+    case sGapA: case sASign: case sADigits: return Part::kA;
+    case sGapZ: case sGapZComma: case sZSign: case sZDigits: return Part::kZ;
+    case sSkip: case sError: return Part::kNone;
+    default: return Part::kE;
   }
+}
 
- private:
-  // The common line "A Z E\n" in at most 16 bytes, with digits, blanks and
-  // points only, checked in one vector step. Anything else (signs, tabs, an
-  // exponent, a record over several lines, a long line, the last bytes of the
-  // file) returns false and takes the general path, which reads the same
-  // record the same way.
-  bool fast(Record& r) {
-#if defined(__SSE2__)
-    const char* p = p_;
-    if (end_ - p < 16) return false;
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const unsigned nl = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
-    if (nl == 0) return false;
-    const int len = __builtin_ctz(nl);
-    const unsigned within = (1u << len) - 1;
-    const __m128i d = _mm_sub_epi8(v, _mm_set1_epi8('0'));
-    const unsigned dig =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d))) & within;
-    const unsigned sp = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')))) & within;
-    const unsigned pt = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('.')))) & within;
-    if ((dig | sp | pt) != within) return false;  // a byte that is no digit, blank or point
-    const unsigned tok = dig | pt;
-    unsigned starts = tok & ~(tok << 1);  // first byte of each token
-    unsigned stops = tok & ~(tok >> 1);   // last byte of each token
-    if (starts == 0) return false;        // a blank line
-    const int s0 = __builtin_ctz(starts), e0 = __builtin_ctz(stops) + 1;
-    starts &= starts - 1;
-    stops &= stops - 1;
-    if (starts == 0) return false;
-    const int s1 = __builtin_ctz(starts), e1 = __builtin_ctz(stops) + 1;
-    starts &= starts - 1;
-    stops &= stops - 1;
-    if (starts == 0) return false;  // fewer than three values: the record goes on
-    const int s2 = __builtin_ctz(starts), e2 = __builtin_ctz(stops) + 1;
-    if ((pt & ((1u << s2) - 1)) != 0) return false;  // A and Z are integers
-    const unsigned ept = pt & ((1u << e2) - 1);
-    if ((ept & (ept - 1)) != 0 || (e2 - s2 == 1 && ept != 0)) return false;  // one point, and a digit
-    // Leading zeros and integers that may not fit in 32 bits: general path.
-    if ((p[s0] == '0' && e0 - s0 > 1) || (p[s1] == '0' && e1 - s1 > 1) || e0 - s0 > 9 || e1 - s1 > 9) return false;
-    r.a_text = p + s0;
-    r.a_len = e0 - s0;
-    r.z_text = p + s1;
-    r.z_len = e1 - s1;
-    r.e = p + s2;
-    r.e_end = p + e2;
-    p_ = p + len + 1;
-    ++line_;
-    return true;
-#else
-    (void)r;
-    return false;
-#endif
-  }
+// An energy that may lie beyond the 32-bit range: only an exponent or a row
+// of more than 38 characters can get there.
+bool energy_in_range(const RecordText& r) {
+  if (!r.exponent && r.e_end - r.e <= 38) return true;
+  return decimal_to_float(std::string_view(r.e, static_cast<std::size_t>(r.e_end - r.e))).has_value();
+}
 
-  bool general(Record& r) {
-    if (!next_value(true)) return false;
-    r.a_text = p_;
-    r.a_len = 0;
-    r.a_value = integer("mass number A");
-    if (!next_value(false)) return false;
-    r.z_text = p_;
-    r.z_len = 0;
-    r.z_value = integer("atomic number Z");
-    if (!next_value(false)) return false;
+enum class Stop { kEnd, kHandler };
 
-    // The energy: sign, digits with at most one point, optional exponent E
-    // or D (either case) with an optionally signed integer.
-    const char* e = p_;
-    const char* p = p_;
-    if (*p == '-' || *p == '+') ++p;
-    const char* digits = p;
-    while (p != end_ && is_digit(*p)) ++p;
-    std::ptrdiff_t ndigits = p - digits;
-    if (p != end_ && *p == '.') {
-      const char* frac = ++p;
-      while (p != end_ && is_digit(*p)) ++p;
-      ndigits += p - frac;
-    }
-    if (ndigits == 0) bad_value(name_, line_, "energy", e, end_);
-    bool exponent = false;
-    if (p != end_ && (*p == 'E' || *p == 'e' || *p == 'D' || *p == 'd')) {
-      exponent = true;
-      ++p;
-      if (p != end_ && (*p == '-' || *p == '+')) ++p;
-      const char* exp = p;
-      while (p != end_ && is_digit(*p)) ++p;
-      if (p == exp) bad_value(name_, line_, "energy", e, end_);
-    }
-    if (p != end_ && cls(*p) == kOther) bad_value(name_, line_, "energy", e, end_);
-    // An energy beyond the range of a 32-bit float is an error wherever it
-    // stands; only an exponent or a long row of digits can get there.
-    if ((p - e > 30 || exponent) && !std::isfinite(kev_value(e, p))) bad_value(name_, line_, "energy", e, end_);
-    r.e = e;
-    r.e_end = p;
+struct ScanResult {
+  Stop stop;
+  const char* at;  // where scanning stopped: after the last record's last byte, or the end
+};
 
-    // The rest of the line after the third value is skipped.
-    if (p != end_ && *p == '\n') {
-      p_ = p + 1;
-      ++line_;
-    } else if (p != end_) {
-      const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(end_ - p));
-      p_ = nl ? static_cast<const char*>(nl) + 1 : end_;
-      if (nl) ++line_;
-    } else {
-      p_ = p;
-    }
-    return true;
-  }
-
-  // Moves to the next value; false at the end of the bytes. Between two
-  // values stand blanks, line ends and at most one comma; the first value of
-  // a record has no comma before it.
-  bool next_value(bool first) {
-    bool comma = first;
-    while (p_ != end_) {
-      switch (cls(*p_)) {
-        case kBlank:
-          ++p_;
-          break;
-        case kLineEnd:
-          ++line_;
-          ++p_;
-          break;
-        case kComma:
-          if (comma) fail(name_, line_, "an empty value between separators");
-          comma = true;
-          ++p_;
-          break;
-        default:
-          return true;
+// Scans records from `from`, which starts a record (or blanks before one),
+// calling on_record(RecordText) for each complete record until it returns
+// false. A record cut short by the end of the bytes is dropped. Throws
+// RunFailure for a value that cannot be read, naming the line it stands on.
+template <typename OnRecord>
+ScanResult scan(const Source& src, const char* from, const char* end, OnRecord&& on_record) {
+  unsigned row = sGapA * kClassCount;
+  const char* value = from;
+  const char* record = from;
+  const char* p = from;
+  for (; p != end; ++p) {
+    const unsigned i = row + kClass[static_cast<unsigned char>(*p)];
+    const std::uint8_t e = kFlags[i];
+    value = (e & kValueStart) ? p : value;
+    record = (e & kRecordStart) ? p : record;
+    if (e & kAction) [[unlikely]] {
+      const unsigned s = row / kClassCount;
+      if (kNextRow[i] == sError * kClassCount) {
+        // The values before the bad byte are checked first, as they come.
+        const Part part = part_of(s);
+        if (part == Part::kZ || part == Part::kE) integers(src, record, p);
+        if (*p == ',' && is_gap(s)) src.fail(p, "an empty value between separators");
+        const char* start = is_gap(s) ? p : value;
+        src.bad_value(part == Part::kA ? "mass number A" : part == Part::kZ ? "atomic number Z" : "energy", start, end);
       }
+      if (!on_record(RecordText{record, value, p, s == sEExpDigits})) return {Stop::kHandler, p + 1};
     }
-    return false;
+    row = kNextRow[i];
   }
-
-  // An integer: optional sign and digits, ended by a separator, within the
-  // range of a 32-bit integer.
-  std::int32_t integer(const char* what) {
-    const char* start = p_;
-    bool negative = false;
-    if (*p_ == '-' || *p_ == '+') negative = *p_++ == '-';
-    const char* digits = p_;
-    std::int64_t v = 0;
-    const std::int64_t limit = negative ? 2147483648LL : 2147483647LL;
-    for (; p_ != end_ && is_digit(*p_); ++p_) {
-      v = v * 10 + (*p_ - '0');
-      if (v > limit) bad_value(name_, line_, what, start, end_);
-    }
-    if (p_ == digits || (p_ != end_ && cls(*p_) == kOther)) bad_value(name_, line_, what, start, end_);
-    return static_cast<std::int32_t>(negative ? -v : v);
+  const unsigned s = row / kClassCount;
+  // The end of the bytes: a complete energy ends the last record; a value
+  // cut short is checked as far as it goes; an incomplete record is dropped.
+  switch (s) {
+    case sEInteger: case sEFraction: case sEExpDigits:
+      if (!on_record(RecordText{record, value, end, s == sEExpDigits})) return {Stop::kHandler, end};
+      break;
+    case sASign:
+      src.bad_value("mass number A", value, end);
+    case sZSign:
+      integers(src, record, end);
+      src.bad_value("atomic number Z", value, end);
+    case sESign: case sEPoint: case sEExponent: case sEExpSign:
+      integers(src, record, end);
+      src.bad_value("energy", value, end);
+    case sADigits: case sGapZ: case sGapZComma: case sZDigits: case sGapE: case sGapEComma:
+      integers(src, record, end);
+      break;
+    default:
+      break;
   }
+  return {Stop::kEnd, end};
+}
 
-  const char* p_;
-  const char* end_;
-  long line_;
-  std::string_view name_;
-};
-
-// Where the first block of each mass number starts.
+// The first block of a mass number: where it starts and how many records it
+// holds.
 struct Block {
-  std::size_t offset;  // of the block's first record, from the start of the bytes
-  long line;
+  std::size_t offset;
   int records;
 };
 
-// What one full reading of a level file finds: its record count, whether
-// more follows the read limit, and the first block of every A.
 struct LevelIndex {
-  int records = 0;
-  bool past_limit = false;
+  LevelScanSummary summary;
   std::unordered_map<std::int32_t, Block> first_block;
+
+  void clear() {
+    summary = {};
+    first_block.clear();
+  }
 };
 
-bool same_a(const Record& x, const Record& y) {
-  if (x.a_len && y.a_len) return x.a_len == y.a_len && std::memcmp(x.a_text, y.a_text, static_cast<std::size_t>(x.a_len)) == 0;
-  return x.a() == y.a();
-}
-
-LevelIndex index_levels(std::string_view bytes, std::string_view name) {
-  LevelIndex index;
-  Scanner s(bytes.data(), bytes.data() + bytes.size(), 1, name);
-  Record r{}, previous{};
+// Checks every record up to the read limit and notes the first block of
+// each A.
+void index_levels(std::string_view bytes, std::string_view name, LevelIndex& index) {
+  index.clear();
+  const Source src{bytes.data(), name};
+  const char* end = bytes.data() + bytes.size();
+  int records = 0;
+  std::int32_t previous_a = 0;
   Block* current = nullptr;  // the block being walked, when it is the first of its A
-  bool have_previous = false;
-  while (index.records < kLevelRecordLimit) {
-    const std::size_t offset = static_cast<std::size_t>(s.position() - bytes.data());
-    const long line = s.line();
-    if (!s.next(r)) break;
-    ++index.records;
-    if (!have_previous || !same_a(r, previous)) {
-      auto [it, inserted] = index.first_block.try_emplace(r.a(), Block{offset, line, 0});
+  const ScanResult r = scan(src, bytes.data(), end, [&](const RecordText& t) {
+    const Integers v = integers(src, t.a, t.e);
+    if (!energy_in_range(t)) src.bad_value("energy", t.e, end);
+    if (records == 0 || v.a != previous_a) {
+      auto [it, inserted] =
+          index.first_block.try_emplace(v.a, Block{static_cast<std::size_t>(t.a - bytes.data()), 0});
       current = inserted ? &it->second : nullptr;
+      previous_a = v.a;
     }
     if (current) ++current->records;
-    previous = r;
-    have_previous = true;
+    return ++records < kLevelRecordLimit;
+  });
+  index.summary.records = records;
+  if (r.stop == Stop::kHandler) {
+    // The rest of the last record's line is skipped; anything but blanks
+    // and line ends after it is more than is read.
+    const char* p = r.at;
+    if (p != end && p[-1] != '\n') {
+      const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+      p = nl ? static_cast<const char*>(nl) + 1 : end;
+    }
+    index.summary.past_limit = std::any_of(p, end, [](char c) { return c != '\n' && !(kClass[static_cast<unsigned char>(c)] == cBlank); });
   }
-  if (index.records == kLevelRecordLimit) index.past_limit = s.more_data();
-  return index;
 }
 
 // The levels of (a, z) in the first block of a, in file order, in MeV.
-void collect(std::string_view bytes, const LevelIndex& index, std::int32_t a, std::int32_t z, std::int32_t& count,
-             std::array<double, kListCap>& energies, std::string_view name) {
-  std::array<float, kLevelsPerNuclide> found;  // the collection list
-  int nfound = 0;
-  auto it = index.first_block.find(a);
-  if (it != index.first_block.end()) {
-    const Block& b = it->second;
-    Scanner s(bytes.data() + b.offset, bytes.data() + bytes.size(), b.line, name);
-    const Wanted wz(z);
-    Record r{};
-    for (int i = 0; i < b.records && nfound < kLevelsPerNuclide && s.next(r); ++i)
-      if (wz.matches(r.z_text, r.z_len, r.z_value))
-        found[static_cast<std::size_t>(nfound++)] = kev_value(r.e, r.e_end) / 1000.0f;
-  }
-  count = nfound;
-  for (int i = 0; i < nfound; ++i) energies[static_cast<std::size_t>(i)] = found[static_cast<std::size_t>(i)];
+std::vector<double> collect(std::string_view bytes, const LevelIndex& index, std::int32_t a, std::int32_t z) {
+  std::vector<double> levels;
+  const auto it = index.first_block.find(a);
+  if (it == index.first_block.end()) return levels;
+  const Block& b = it->second;
+  const Source src{bytes.data(), {}};
+  const char* end = bytes.data() + bytes.size();
+  int left = b.records;
+  scan(src, bytes.data() + b.offset, end, [&](const RecordText& t) {
+    const Integers v = integers(src, t.a, t.e);
+    if (v.z == z) {
+      const float kev = decimal_to_float(std::string_view(t.e, static_cast<std::size_t>(t.e_end - t.e))).value_or(0.0f);
+      levels.push_back(static_cast<double>(kev / 1000.0f));
+    }
+    return --left > 0 && levels.size() < static_cast<std::size_t>(kLevelsPerNuclide);
+  });
+  return levels;
 }
 
 }  // namespace
 
-LevelResult parse_levels(std::string_view bytes, std::int32_t a, std::int32_t z, std::int32_t& count,
-                         std::array<double, kListCap>& energies, std::string_view name) {
-  const LevelIndex index = index_levels(bytes, name);
-  collect(bytes, index, a, z, count, energies, name);
-  return {index.records, index.past_limit};
+std::vector<double> parse_levels(std::string_view bytes, std::int32_t a, std::int32_t z, std::string_view name,
+                                 LevelScanSummary* summary) {
+  LevelIndex index;
+  index_levels(bytes, name, index);
+  if (summary) *summary = index.summary;
+  return collect(bytes, index, a, z);
 }
 
-void loaden(const std::filesystem::path& dir, std::int32_t a, std::int32_t z, std::int32_t& count,
-            std::array<double, kListCap>& energies, std::ostream& term, bool& reported) {
-  const std::filesystem::path path = dir / "level_energy.dat";
-  // The file is read on every call, so each reaction sees its content of the
-  // moment; when that content is byte for byte the one checked last time, its
-  // index still holds and the records need not be checked again.
-  static RereadFile file;
-  static LevelIndex index;
-  auto bytes = file.read(path);
-  if (!bytes) {
-    const int open_error = errno;
-    std::error_code ec;
-    if (std::filesystem::exists(path, ec) || ec)
-      throw run_failure("cannot read level_energy.dat: " + std::string(std::strerror(open_error)));
-    // A missing level file is created empty: every nuclide then has no level.
-    std::ofstream create(path);
-    if (!create) throw run_failure("cannot create level_energy.dat: " + std::string(std::strerror(errno)));
-    bytes.emplace();  // no records
-  }
-  if (!file.unchanged(*bytes)) {
-    file.forget();
-    index = index_levels(*bytes, "level_energy.dat");
-    file.accept(*bytes);
-  }
-  collect(file.accepted(), index, a, z, count, energies, "level_energy.dat");
-  if (index.past_limit && !reported) {
-    reported = true;
-    write_free(term, "level_energy.dat has more than 151688 records; only the first 151688 are read.");
-  }
+struct LevelCache::State {
+  std::string fresh, accepted;
+  bool have_accepted = false;
+  LevelIndex index;
+};
+
+LevelCache::LevelCache() : state_(std::make_unique<State>()) {}
+LevelCache::~LevelCache() = default;
+
+std::string& LevelCache::read_buffer() { return state_->fresh; }
+
+void LevelCache::take(std::string_view name) {
+  State& st = *state_;
+  // When the bytes are those checked last time, their index still holds.
+  if (st.have_accepted && st.fresh == st.accepted) return;
+  st.have_accepted = false;
+  index_levels(st.fresh, name, st.index);
+  st.fresh.swap(st.accepted);  // both buffers keep their memory for the next readings
+  st.have_accepted = true;
 }
+
+std::vector<double> LevelCache::levels(std::int32_t a, std::int32_t z) const {
+  if (!state_->have_accepted) return {};
+  return collect(state_->accepted, state_->index, a, z);
+}
+
+const LevelScanSummary& LevelCache::summary() const { return state_->index.summary; }
 
 }  // namespace ferund

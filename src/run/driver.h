@@ -1,13 +1,24 @@
 #pragma once
-// One run of the program: the dialogue on `in`/`term`, the data files and
-// the plot file "ferund.agr" in `dir`. Returns the exit status: 0 after
-// "Done", 1 after a failure reported on `err`.
-#include <filesystem>
+// The dialogue: the questions on `in`/`term`, the files through `disk`.
+// Returns the exit status: 0 after "Done", 1 after a failure reported on
+// `err`.
+#include <functional>
 #include <istream>
 #include <ostream>
+#include <string>
+
+#include "run/disk.h"
+#include "run/session.h"
 
 namespace ferund {
 
-int run(std::istream& in, std::ostream& term, std::ostream& err, const std::filesystem::path& dir);
+// The questions and answers of one run, on a session that is set up.
+// `before_done` runs after the plot file is complete, before "Done".
+void dialogue(std::istream& in, std::ostream& term, Session& session, const std::function<void()>& before_done = {});
+
+int run_dialogue(std::istream& in, std::ostream& term, std::ostream& err, Disk& disk, const FileNames& names = {});
+
+// The dialogue with the files in directory `dir`.
+int run(std::istream& in, std::ostream& term, std::ostream& err, const std::string& dir);
 
 }  // namespace ferund

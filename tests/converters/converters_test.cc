@@ -21,9 +21,10 @@
 #include <vector>
 
 #include "nucdata/levels.h"
-#include "nucdata/masses.h"
+#include "nucdata/mass_table.h"
 #include "nucdata/wallet.h"
-#include "run/failure.h"
+#include "base/capacity.h"
+#include "base/failure.h"
 
 namespace fs = std::filesystem;
 
@@ -182,10 +183,7 @@ std::string order_fault(const std::vector<level_record>& recs) {
 
 // Levels of (a, z) as the program's loader gives them.
 std::vector<double> loaded_levels(const std::string& bytes, long a, long z) {
-  auto energies = std::make_unique<std::array<double, ferund::kListCap>>();
-  std::int32_t count = 0;
-  ferund::parse_levels(bytes, static_cast<std::int32_t>(a), static_cast<std::int32_t>(z), count, *energies);
-  return {energies->begin(), energies->begin() + count};
+  return ferund::parse_levels(bytes, static_cast<std::int32_t>(a), static_cast<std::int32_t>(z));
 }
 
 // ---- made-up inputs ---------------------------------------------------------
@@ -234,16 +232,17 @@ TEST(AmeToWallet, EveryValueOfTheTableLoadsBackWithinOneEv) {
   EXPECT_NE(r.out.find(std::to_string(source.size()) + " mass excesses read"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find(std::to_string(source.size() + 1) + " records written"), std::string::npos) << r.out;
 
-  ferund::masses table;
-  const auto loaded = ferund::parse_wallet(slurp(s / "wallet.dat"), table);
-  EXPECT_EQ(loaded.records, static_cast<int>(source.size()) + 1);  // and the electron
+  ferund::MassTable table;
+  const auto loaded = ferund::parse_wallet(slurp(s / "wallet.dat"));
+  ferund::set_masses(loaded, table);
+  EXPECT_EQ(loaded.lines_read, static_cast<int>(source.size()) + 1);  // and the electron
   EXPECT_FALSE(loaded.truncated);
 
   double worst = 0;
   int off = 0;
   for (const auto& [az, v] : source) {
     const auto [a, z] = az;
-    const double mev = (table.amass(a, z) - static_cast<double>(a)) * ferund::kWalletMeVPerU;
+    const double mev = (table.mass_u(a, z) - static_cast<double>(a)) * ferund::kWalletMeVPerU;
     const double dev = std::abs(mev - v.kev / 1000);
     worst = std::max(worst, dev);
     if (dev > kOneEv && ++off <= 10)
@@ -251,7 +250,7 @@ TEST(AmeToWallet, EveryValueOfTheTableLoadsBackWithinOneEv) {
   }
   EXPECT_EQ(off, 0);
   RecordProperty("largest_deviation_eV", std::to_string(worst * 1e6));
-  EXPECT_NEAR(table.amass(-1, -1), kElectronU, kHalfEvInU) << "electron";
+  EXPECT_NEAR(table.mass_u(-1, -1), kElectronU, kHalfEvInU) << "electron";
 }
 
 // Excesses at the edges of what nine characters hold, read back with the
@@ -290,24 +289,26 @@ TEST(AmeToWallet, NineCharacterTextsKeepTheExcess) {
       << r.err;
 
   const std::string wallet = slurp(s / "wallet.dat");
-  ferund::masses table;
-  EXPECT_EQ(ferund::parse_wallet(wallet, table).records, 13);
+  ferund::MassTable table;
+  const auto contents = ferund::parse_wallet(wallet);
+    ferund::set_masses(contents, table);
+    EXPECT_EQ(contents.lines_read, 13);
   a = 20;
   for (const excess_case& c : cases) {
     std::string num = c.kev;
     for (char& ch : num)
       if (ch == '#') ch = '.';
-    const double mev = (table.amass(a, 10) - static_cast<double>(a)) * ferund::kWalletMeVPerU;
+    const double mev = (table.mass_u(a, 10) - static_cast<double>(a)) * ferund::kWalletMeVPerU;
     EXPECT_NEAR(mev, std::stod(num) / 1000, c.tolerance_mev + 1e-9) << c.kev << " keV";
     ++a;
   }
-  EXPECT_EQ(table.amass(a, 11), 0.0) << "the entry without a value sets nothing";
+  EXPECT_EQ(table.mass_u(a, 11), 0.0) << "the entry without a value sets nothing";
   // Fixed columns: A, symbol, Z, and no position code 4 anywhere.
   std::istringstream lines(wallet);
   std::string line;
   while (std::getline(lines, line)) {
     ASSERT_GE(line.size(), 33u) << line;
-    EXPECT_GE(ferund::position_code(line.substr(23, 10)), 5) << line;
+    EXPECT_GE(ferund::excess_position_code(line.substr(23, 10)), 5) << line;
     EXPECT_EQ(line[32], ' ') << line;
   }
 }
@@ -321,14 +322,16 @@ TEST(AmeToWallet, ElectronLineFirstUnlessLeftOut) {
     const ran r = run(AME2WALLET, args, s.dir);
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string wallet = slurp(s / "wallet.dat");
-    ferund::masses table;
-    EXPECT_EQ(ferund::parse_wallet(wallet, table).records, with_electron ? 3 : 2);
+    ferund::MassTable table;
+    const auto contents = ferund::parse_wallet(wallet);
+    ferund::set_masses(contents, table);
+    EXPECT_EQ(contents.lines_read, with_electron ? 3 : 2);
     EXPECT_EQ(wallet.substr(0, 15), with_electron ? " -1   e      -1" : "  1   n       0");
     if (with_electron)
-      EXPECT_NEAR(table.amass(-1, -1), kElectronU, kHalfEvInU);
+      EXPECT_NEAR(table.mass_u(-1, -1), kElectronU, kHalfEvInU);
     else
-      EXPECT_EQ(table.amass(-1, -1), 0.0);
-    EXPECT_NEAR(table.amass(1, 0), 1.0 + 8.0713181 / 931.5, 1e-12);
+      EXPECT_EQ(table.mass_u(-1, -1), 0.0);
+    EXPECT_NEAR(table.mass_u(1, 0), 1.0 + 8.0713181 / 931.5, 1e-12);
   }
 }
 
@@ -570,11 +573,12 @@ const std::vector<std::pair<long, long>> kExampleNuclides = {
 TEST(ExamplesData, WalletHoldsEveryNuclideOfTheExampleReactionsAtTheAmeValue) {
   const std::string bytes = slurp(kExamples / "wallet.dat");
   ASSERT_FALSE(bytes.empty());
-  ferund::masses table;
-  const auto loaded = ferund::parse_wallet(bytes, table, "examples/wallet.dat");
-  EXPECT_GT(loaded.records, static_cast<int>(kExampleNuclides.size()));
-  for (const auto& [a, z] : kExampleNuclides) EXPECT_NE(table.amass(a, z), 0.0) << "A " << a << " Z " << z;
-  EXPECT_NEAR(table.amass(-1, -1), kElectronU, kHalfEvInU) << "electron";
+  ferund::MassTable table;
+  const auto loaded = ferund::parse_wallet(bytes, "examples/wallet.dat");
+  ferund::set_masses(loaded, table);
+  EXPECT_GT(loaded.lines_read, static_cast<int>(kExampleNuclides.size()));
+  for (const auto& [a, z] : kExampleNuclides) EXPECT_NE(table.mass_u(a, z), 0.0) << "A " << a << " Z " << z;
+  EXPECT_NEAR(table.mass_u(-1, -1), kElectronU, kHalfEvInU) << "electron";
 
   if (!fs::exists(kAme)) GTEST_SKIP() << "no AME2020 table to compare with";
   const auto source = ame_excesses(kAme);
@@ -585,7 +589,7 @@ TEST(ExamplesData, WalletHoldsEveryNuclideOfTheExampleReactionsAtTheAmeValue) {
     if (a < 0) continue;
     const auto it = source.find({a, z});
     ASSERT_NE(it, source.end()) << line;
-    EXPECT_NEAR((table.amass(a, z) - static_cast<double>(a)) * ferund::kWalletMeVPerU, it->second.kev / 1000, kOneEv)
+    EXPECT_NEAR((table.mass_u(a, z) - static_cast<double>(a)) * ferund::kWalletMeVPerU, it->second.kev / 1000, kOneEv)
         << line;
   }
 }
@@ -603,12 +607,12 @@ TEST(ExamplesData, LevelsAreBlockedAndAreTheLowestLevelsOfTheLibrary) {
     EXPECT_EQ(levels.front(), 0.0) << "A " << a << " Z " << z;
   }
   // Each nuclide has a mass, and the gamma none.
-  ferund::masses table;
-  ferund::parse_wallet(slurp(kExamples / "wallet.dat"), table);
+  ferund::MassTable table;
+  ferund::set_masses(ferund::parse_wallet(slurp(kExamples / "wallet.dat")), table);
   const auto mine = by_nuclide(recs);
   for (const auto& [az, levels] : mine) {
     if (az == std::pair<long, long>{0, 0}) continue;
-    EXPECT_NE(table.amass(az.first, az.second), 0.0) << "no mass for A " << az.first << " Z " << az.second;
+    EXPECT_NE(table.mass_u(az.first, az.second), 0.0) << "no mass for A " << az.first << " Z " << az.second;
     EXPECT_LE(levels.size(), 12u) << "A " << az.first << " Z " << az.second;
   }
 

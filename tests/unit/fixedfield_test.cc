@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,7 +38,9 @@ TEST(FixedInteger, ReadsSignAndDigitsIgnoringBlanks) {
 TEST(FixedInteger, RejectsWhatIsNotSignAndDigits) {
   // A heading word, a decimal point, a letter after digits, a sign after a
   // digit, two signs, an exponent: none is an integer of this file.
-  const std::string_view bad[] = {"  A", "1.0", "28.", "2a ", "1x", "1-", "1 +", "--1", "+-1", "1e2", "#12", "1,2"};
+  // A sign alone is no number either.
+  const std::string_view bad[] = {"  A", "1.0", "28.", "2a ", "1x",  "1-",  "1 +", "--1", "+-1",
+                                  "1e2", "#12", "1,2", "  +", " - ", "-",   "+  ", "- -"};
   for (std::string_view field : bad) {
     SCOPED_TRACE("field \"" + std::string(field) + "\"");
     EXPECT_FALSE(fixed_integer(field).has_value());
@@ -144,6 +147,48 @@ TEST(FixedReal, RejectsWhatBreaksTheNumberRule) {
   for (std::string_view field : bad) {
     SCOPED_TRACE("field \"" + std::string(field) + "\"");
     EXPECT_FALSE(fixed_real(field, 3).has_value());
+  }
+}
+
+// The quick readings of the common shapes must give what the complete rule
+// gives, whenever they give anything: the same value to the bit (the sign
+// of a zero included).
+TEST(FixedQuickReadings, AgreeWithTheCompleteRule) {
+  const std::string_view fields[] = {
+      "", " ", "   ", "  1", " 28", "208", "007", "-1", " -1", "+12", "1 2", "- 1", "  +", " - ", "-",
+      "1234567890123", "123456789012", "  999999999999", "-0", "+0", "0", "-0.0", "0.",
+      "-2.75 ", "   1.5 ", "-21.49280", "8.0713181", "5.", ".5", "-.25", "-123 ", "12345", "  12345 ",
+      "12345678 ", "1 2.5", "- 2.75", "+1.5", ".", "-.", "1.2.3", "1.5E3", "1.5+3", "12D-1",
+      "123456789012345", "1234567890123456", "9007199254740993", "0.000000000000000000001",
+      "0.0000000000000000000001", "1234567.890123456", "999999999999999.", "  1.5  x", "1.5 ",
+      " 1.5  ", "-2.7x5", "21#4", "	1", "1	",
+  };
+  for (std::string_view f : fields) {
+    SCOPED_TRACE("field "" + std::string(f) + """);
+    long i = 0;
+    if (detail::quick_integer(f, i)) {
+      const std::optional<long> full = fixed_integer_general(f);
+      ASSERT_TRUE(full.has_value());
+      EXPECT_EQ(*full, i);
+    }
+    EXPECT_EQ(fixed_integer_general(f), fixed_integer(f));
+    for (int decimals = 0; decimals <= 8; ++decimals) {
+      SCOPED_TRACE("decimals " + std::to_string(decimals));
+      double v = 0;
+      if (detail::quick_real(f, decimals, v)) {
+        const std::optional<double> full = fixed_real_general(f, decimals);
+        ASSERT_TRUE(full.has_value());
+        EXPECT_EQ(*full, v);
+        EXPECT_EQ(std::signbit(*full), std::signbit(v));
+        EXPECT_TRUE(fixed_real_valid_general(f));
+      }
+      const std::optional<double> a = fixed_real(f, decimals), b = fixed_real_general(f, decimals);
+      ASSERT_EQ(b.has_value(), a.has_value());
+      if (a) {
+        EXPECT_EQ(std::signbit(*b), std::signbit(*a));
+      }
+    }
+    EXPECT_EQ(fixed_real_valid_general(f), fixed_real_valid(f));
   }
 }
 

@@ -4,8 +4,14 @@
 
 #include <sstream>
 
+#include "base/decimal.h"
+
 namespace ferund {
 namespace {
+
+std::string rest_of(std::istream& in) {
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
 
 struct ItemCase {
   const char* input;
@@ -31,52 +37,66 @@ TEST(ReadItem, OneItemPerReadAndTheRestOfTheLineDropped) {
       {"", ItemStatus::kEnd, "", ""},
       {"   \n\n", ItemStatus::kEnd, "", ""},
       {"n", ItemStatus::kValue, "n", ""},                  // no final newline
+      // Leading zeros are kept as one; other zeros stay.
+      {"0007\n", ItemStatus::kValue, "07", ""},
+      {"-000.5\n", ItemStatus::kValue, "-0.5", ""},
+      {"+00\n", ItemStatus::kValue, "+0", ""},
+      {"100\n", ItemStatus::kValue, "100", ""},
+      {"0.007\n", ItemStatus::kValue, "0.007", ""},
+      {"00y\n", ItemStatus::kValue, "0y", ""},
   };
   for (const auto& c : cases) {
     std::istringstream in(c.input);
     Item item = read_item(in);
     EXPECT_EQ(c.status, item.status) << c.input;
     EXPECT_EQ(c.word, item.word) << c.input;
-    std::string rest((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(c.rest, rest) << c.input;
+    EXPECT_EQ(c.rest, rest_of(in)) << c.input;
   }
 }
 
-TEST(ReadItem, RunawayWordIsBoundedAndNoNumber) {
-  std::istringstream in(std::string(100000, '7') + "\nnext\n");
-  Item item = read_item(in);
+TEST(ReadItem, LongWordsAreReadInFull) {
+  const std::pair<std::string, double> cases[] = {
+      {std::string(5000, '0') + "30", 30.0},
+      {"-" + std::string(5000, '0') + "30", -30.0},
+      {std::string(10'000'000, '0') + "5", 5.0},  // far beyond the cap, and yet kept small
+      {std::string(6000, '1') + "e-5999", 1.1111111111111111111111},
+      {"2." + std::string(6000, '0') + "1", 2.0},
+  };
+  for (const auto& [word, value] : cases) {
+    std::istringstream in(word + " 99\nnext\n");
+    const Item item = read_item(in);
+    ASSERT_EQ(ItemStatus::kValue, item.status);
+    EXPECT_LE(item.word.size(), word.size());
+    EXPECT_EQ(value, decimal_to_double(item.word).value()) << word.substr(0, 20);
+    EXPECT_EQ("next\n", rest_of(in));
+  }
+}
+
+TEST(ReadItem, WordBeyondTheCapIsCutAndNoNumber) {
+  {
+    std::istringstream in(std::string(kMaxWord, '7') + "\nnext\n");  // just fits
+    EXPECT_EQ(std::string(kMaxWord, '7'), read_item(in).word);
+  }
+  // "1." and zeros past the cap, then a digit the cut would lose: read as
+  // 1 it would be a wrong value, so it must be no number at all.
+  std::istringstream in("1." + std::string(kMaxWord + 100, '0') + "1\nnext\n");
+  const Item item = read_item(in);
   ASSERT_EQ(ItemStatus::kValue, item.status);
-  EXPECT_LT(item.word.size(), 5000u);
-  EXPECT_FALSE(parse_number(item.word));
+  ASSERT_EQ(kMaxWord + 1, item.word.size());
+  EXPECT_EQ(kCutMarker, item.word.back());
+  EXPECT_EQ('1', item.word[0]);
+  EXPECT_FALSE(decimal_to_double(item.word));
   EXPECT_EQ("next", read_item(in).word);
 }
 
-TEST(ParseNumber, AcceptsTheWrittenForms) {
-  const std::pair<const char*, double> cases[] = {
-      {"25", 25.0},      {"-5", -5.0},     {"+3", 3.0},       {"35.", 35.0},     {".5", 0.5},
-      {"1.5e1", 15.0},   {"1.5E+1", 15.0}, {"15d0", 15.0},    {"1.5D1", 15.0},   {"150e-1", 15.0},
-      {"0", 0.0},        {"-0.25", -0.25}, {"12.55", 12.55},
-      {"1e-400", 0.0},   {"-0.001e-330", -0.0},  // too small for a double: zero
-  };
-  for (const auto& [text, value] : cases) {
-    auto got = parse_number(text);
-    ASSERT_TRUE(got) << text;
-    EXPECT_EQ(value, *got) << text;
-  }
-}
-
-TEST(ParseNumber, RejectsWhatIsNotANumber) {
-  for (const char* text : {"", "abc", "12abc", "+", "-", ".", "-.", "inf", "nan", "infinity", "0x1A", "1e",
-                           "1e+", "1.2.3", "e5", "1e400", "--1", "1,5", "1 5", "y"})
-    EXPECT_FALSE(parse_number(text)) << text;
-}
-
 TEST(CodeLine, FixedWidthOf25) {
-  std::istringstream in("28Si(p,t)\n" + std::string(30, 'x') + "\n\n28Si(p,d)\r\nlast");
+  std::istringstream in("28Si(p,t)\n" + std::string(30, 'x') + "\n\n28Si(p,d)\r\n" + std::string(25, 'y') +
+                        "\r\nlast");
   EXPECT_EQ("28Si(p,t)" + std::string(16, ' '), read_code_line(in).value());
   EXPECT_EQ(std::string(25, 'x'), read_code_line(in).value());
   EXPECT_EQ(std::string(25, ' '), read_code_line(in).value());  // an empty line is 25 blanks
   EXPECT_EQ("28Si(p,d)" + std::string(16, ' '), read_code_line(in).value());
+  EXPECT_EQ(std::string(25, 'y'), read_code_line(in).value());  // the CR beyond column 25 is cut anyway
   EXPECT_EQ("last" + std::string(21, ' '), read_code_line(in).value());
   EXPECT_FALSE(read_code_line(in));
 }

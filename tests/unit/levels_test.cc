@@ -3,26 +3,22 @@
 // 32-bit floating point.
 #include "nucdata/levels.h"
 
-#include "scratch.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "nucdata/bytes.h"
-#include "run/failure.h"
-#include "run/records.h"
+#include "base/capacity.h"
+#include "base/failure.h"
 
 namespace ferund {
 namespace {
@@ -30,44 +26,37 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::ContainsRegex;
 using ::testing::HasSubstr;
-using Energies = std::array<double, kListCap>;
 
-constexpr double kUntouched = -777.0;  // what the energies hold before a call
-
-std::unique_ptr<Energies> untouched_energies() {
-  auto e = std::make_unique<Energies>();
-  e->fill(kUntouched);
-  return e;
+// The message of the RunFailure thrown by f, or "" when none is thrown.
+template <typename F>
+std::string failure_of(F&& f) {
+  try {
+    f();
+  } catch (const RunFailure& e) {
+    return e.what();
+  }
+  return "";
 }
 
 // A level of `kev` keV as the loader must give it: the keV value as a 32-bit
 // float, divided by 1000 in 32-bit floating point, then widened.
 double mev(float kev) { return static_cast<double>(kev / 1000.0f); }
 
-// The levels found for (a, z), checking that nothing after them was written.
+// The levels found for (a, z), the file expected to read.
 std::vector<double> levels_of(std::string_view bytes, int a, int z) {
-  auto energies = untouched_energies();
-  std::int32_t count = -1;
   try {
-    parse_levels(bytes, a, z, count, *energies);
-  } catch (const run_failure& e) {
+    return parse_levels(bytes, a, z);
+  } catch (const RunFailure& e) {
     ADD_FAILURE() << "unexpected failure: " << e.what();
     return {};
   }
-  EXPECT_GE(count, 0);
-  EXPECT_LE(count, kLevelsPerNuclide);
-  if (count < 0) return {};
-  for (std::size_t i = static_cast<std::size_t>(count); i < energies->size(); ++i) {
-    if ((*energies)[i] != kUntouched) {
-      ADD_FAILURE() << "entry " << i << " after the count was written";
-      break;
-    }
-  }
-  return std::vector<double>(energies->begin(), energies->begin() + count);
 }
 
-
-const std::string kNote = " level_energy.dat has more than 151688 records; only the first 151688 are read.\n";
+LevelScanSummary summary_of(std::string_view bytes) {
+  LevelScanSummary summary;
+  parse_levels(bytes, 28, 14, "level_energy.dat", &summary);
+  return summary;
+}
 
 // Complete records of a block that nothing below asks for. A fixture read
 // with these after it must give what it gives at the end of the file: a line
@@ -193,49 +182,22 @@ TEST(LevelRecords, FirstBlockOfTheMassNumberAndItsCharge) {
 }
 
 TEST(LevelRecords, CompleteRecordsAreCounted) {
-  auto energies = untouched_energies();
-  std::int32_t count = 0;
-  EXPECT_EQ(3, parse_levels("28 14 0\n28\n14 1779\n1 1 0 extra\n28 14", 28, 14, count, *energies).records);
-  EXPECT_EQ(3, parse_levels("28 14 0\n28\n14 1779\n1 1 0 extra\n28\n", 28, 14, count, *energies).records);
-  EXPECT_EQ(0, parse_levels("", 28, 14, count, *energies).records);
-}
-
-TEST(LevelRecords, CountZeroLeavesEveryEntryAsItWas) {
-  const std::string_view file = "26 14 0\n26 14 1797.3\n28 14 0\n28 14 1779\n28 14 4617.86\n";
-  auto energies = untouched_energies();
-  std::int32_t count = 5;
-  parse_levels(file, 28, 14, count, *energies);
-  ASSERT_EQ(3, count);
-  parse_levels(file, 26, 14, count, *energies);
-  ASSERT_EQ(2, count);
-  EXPECT_EQ(0.0, (*energies)[0]);
-  EXPECT_EQ(1.797300100326538, (*energies)[1]);
-  EXPECT_EQ(mev(4617.86f), (*energies)[2]);  // left from the 28Si call
-  EXPECT_EQ(kUntouched, (*energies)[3]);
-
-  const auto before = *energies;
-  count = 2;
-  parse_levels(file, 12, 6, count, *energies);  // no record
-  EXPECT_EQ(0, count);
-  parse_levels(file, 26, 13, count, *energies);  // A present, Z not
-  EXPECT_EQ(0, count);
-  parse_levels("", 26, 14, count, *energies);  // empty file
-  EXPECT_EQ(0, count);
-  EXPECT_TRUE(before == *energies);
+  EXPECT_EQ(3, summary_of("28 14 0\n28\n14 1779\n1 1 0 extra\n28 14").records);
+  EXPECT_EQ(3, summary_of("28 14 0\n28\n14 1779\n1 1 0 extra\n28\n").records);
+  EXPECT_EQ(0, summary_of("").records);
+  EXPECT_FALSE(summary_of("28 14 0\n").past_limit);
 }
 
 TEST(LevelRecords, ThousandLevelsKeptPerNuclide) {
   std::string file = "49 20 0\n";
   for (int i = 1; i <= 1005; ++i) file += "50 20 " + std::to_string(i) + "\n";
   file += "50 21 7\n51 20 3\n";
-  auto energies = untouched_energies();
-  std::int32_t count = 0;
-  const LevelResult r = parse_levels(file, 50, 20, count, *energies);
-  EXPECT_EQ(1008, r.records);
-  ASSERT_EQ(kLevelsPerNuclide, count);
-  EXPECT_EQ(mev(1.0f), (*energies)[0]);
-  EXPECT_EQ(mev(1000.0f), (*energies)[999]);
-  EXPECT_EQ(kUntouched, (*energies)[1000]);
+  LevelScanSummary summary;
+  const std::vector<double> levels = parse_levels(file, 50, 20, "level_energy.dat", &summary);
+  EXPECT_EQ(1008, summary.records);
+  ASSERT_EQ(static_cast<std::size_t>(kLevelsPerNuclide), levels.size());
+  EXPECT_EQ(mev(1.0f), levels.front());
+  EXPECT_EQ(mev(1000.0f), levels.back());
   // The records after the dropped ones are still read.
   EXPECT_EQ(std::vector<double>{mev(7.0f)}, levels_of(file, 50, 21));
   EXPECT_EQ(std::vector<double>{mev(3.0f)}, levels_of(file, 51, 20));
@@ -246,7 +208,7 @@ TEST(LevelLimit, OnlyTheFirst151688RecordsAreRead) {
     const char* what;
     std::string tail;  // after the filler
     int filler;
-    int count;  // levels found for A 2, Z 1
+    std::size_t count;  // levels found for A 2, Z 1
     bool past_limit;
   };
   const Case cases[] = {
@@ -254,22 +216,29 @@ TEST(LevelLimit, OnlyTheFirst151688RecordsAreRead) {
       {"the 151689th is not", "2 1 5\n", kLevelRecordLimit, 0, true},
       {"a block across the limit is cut", "2 1 5\n2 1 6\n2 1 7\n", kLevelRecordLimit - 2, 2, true},
       {"nothing past the limit is read, not even bad text", "2 1 5\n3*1,,/ A Z E\n", kLevelRecordLimit - 1, 1, true},
+      {"a bad value in the last record read is", "2 1 5x\n", kLevelRecordLimit - 1, 0, false},
       {"a cut-short record past the limit", "2 1 5\n7", kLevelRecordLimit - 1, 1, true},
+      {"a comma past the limit", "2 1 5\n,", kLevelRecordLimit - 1, 1, true},
       {"blank lines after the limit say nothing", "2 1 5\n\n \t\n\r\n", kLevelRecordLimit - 1, 1, false},
       {"text on the line of the last record read says nothing", "2 1 5 3+ extra\n", kLevelRecordLimit - 1, 1, false},
+      {"text after a comma on that line says nothing", "2 1 5,x\n", kLevelRecordLimit - 1, 1, false},
       {"a last record read over two lines", "2 1\n5 rest\n", kLevelRecordLimit - 1, 1, false},
       {"no line end after the last record", "2 1 5", kLevelRecordLimit - 1, 1, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string file = filler(c.filler) + c.tail;
-    auto energies = untouched_energies();
-    std::int32_t count = -1;
-    LevelResult r;
-    EXPECT_NO_THROW(r = parse_levels(file, 2, 1, count, *energies));
-    EXPECT_EQ(c.count, count);
-    EXPECT_EQ(kLevelRecordLimit, r.records);
-    EXPECT_EQ(c.past_limit, r.past_limit);
+    if (c.count == 0 && !c.past_limit) {
+      EXPECT_THAT(failure_of([&] { parse_levels(file, 2, 1); }),
+                  HasSubstr("line " + std::to_string(kLevelRecordLimit) + ": energy"));
+      continue;
+    }
+    LevelScanSummary summary;
+    std::vector<double> levels;
+    EXPECT_NO_THROW(levels = parse_levels(file, 2, 1, "level_energy.dat", &summary));
+    EXPECT_EQ(c.count, levels.size());
+    EXPECT_EQ(kLevelRecordLimit, summary.records);
+    EXPECT_EQ(c.past_limit, summary.past_limit);
   }
 }
 
@@ -287,9 +256,12 @@ TEST(LevelErrors, ValueThatCannotBeReadNamesFileAndLine) {
       {"repeat count in E", "28 14 3*5\n", 1},
       {"repeat count in A", "1 1 0\n3*28 14 0\n", 2},
       {"repeat count without value", "28 14 0\n3* 28 14 0\n", 2},
+      {"comma before the first value of a record", "28 14 0\n,28 14 0\n", 2},
+      {"comma before the first value after a record's line", "28 14 0,\n,\n", 2},
       {"empty value between commas", "28 14 0\n28,,14 0\n", 2},
       {"empty value between commas with blanks", "28, ,14 0\n", 1},
       {"empty value between commas across lines", "28,\n,14 0\n", 2},
+      {"empty value between Z and E", "28 14,,0\n", 1},
       {"slash for E", "28 14 0\n28 14 /\n", 2},
       {"slash after Z", "28 14/ 0\n", 1},
       {"slash for Z", "28 / 14 0\n", 1},
@@ -298,8 +270,16 @@ TEST(LevelErrors, ValueThatCannotBeReadNamesFileAndLine) {
       {"decimal point in Z", "28 14.0 0\n", 1},
       {"decimal point ending Z", "1 1 0\n28 14. 0\n", 2},
       {"exponent in Z", "28 1e1 0\n", 1},
+      {"a sign alone for A", "28 14 0\n+ 14 0\n", 2},
+      {"a sign alone for Z", "28 - 0\n", 1},
+      {"a sign after the digits of A", "28+ 14 0\n", 1},
       {"two points in E", "28 14 1.5.3\n", 1},
       {"a lone point for E", "28 14 .\n", 1},
+      {"a sign alone for E", "28 14 -\n", 1},
+      {"a sign and a point for E", "28 14 +.\n", 1},
+      {"a point and an exponent for E", "28 14 .E5\n", 1},
+      {"a sign after the digits of E", "28 14 17-9\n", 1},
+      {"a point in the exponent", "28 14 1.5E3.0\n", 1},
       {"a point for A", "28 14 0\n. 14 0\n", 2},
       {"exponent without digits", "28 14 1779E\n", 1},
       {"exponent sign without digits", "28 14 1779E+\n", 1},
@@ -310,14 +290,17 @@ TEST(LevelErrors, ValueThatCannotBeReadNamesFileAndLine) {
       {"Z too large for a 32-bit integer", "28 4294967310 1779\n", 1},
       {"A too large for a 32-bit integer on a short line", "28 14 0\n99999999999 1 0\n", 2},
       {"Z too large for a 32-bit integer on a short line", "28 99999999999 0\n", 1},
+      {"A just past the 32-bit range", "2147483648 1 0\n", 1},
+      {"A just below the 32-bit range", "-2147483649 1 0\n", 1},
+      {"energy beyond the 32-bit range", "28 14 0\n28 14 1e39\n", 2},
+      {"energy beyond the 32-bit range without an exponent",
+       "28 14 0\n28 14 1000000000000000000000000000000000000000\n", 2},
   };
   for (const auto& c : cases) {
     for (const std::string& after : {std::string(), kTrailer}) {
       SCOPED_TRACE(std::string(c.what) + (after.empty() ? "" : ", with more records after"));
-      auto energies = untouched_energies();
-      std::int32_t count = 0;
       const std::string bytes = std::string(c.bytes) + after;
-      const std::string message = failure_of([&] { parse_levels(bytes, 28, 14, count, *energies); });
+      const std::string message = failure_of([&] { parse_levels(bytes, 28, 14); });
       if (message.empty()) {
         ADD_FAILURE() << "no failure";
         continue;
@@ -328,6 +311,49 @@ TEST(LevelErrors, ValueThatCannotBeReadNamesFileAndLine) {
   }
 }
 
+TEST(LevelErrors, MessageNamesTheValueAndQuotesItsText) {
+  struct Case {
+    std::string bytes;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"1 1 0\n3 1 0\n26 14 abc\n26 14 0\n", "level_energy.dat line 3: energy is not a number: \"abc\""},
+      {"28 Si 0\n", "level_energy.dat line 1: atomic number Z is not a number: \"Si\""},
+      {"\n\nx,14 0\n", "level_energy.dat line 3: mass number A is not a number: \"x\""},
+      {"28 14 0\n28,\n,14 0\n", "level_energy.dat line 3: an empty value between separators"},
+      {"28 14 1.5.3\t7\n", "level_energy.dat line 1: energy is not a number: \"1.5.3\""},
+      {"28 14 1779E", "level_energy.dat line 1: energy is not a number: \"1779E\""},
+      {"28 +", "level_energy.dat line 1: atomic number Z is not a number: \"+\""},
+      {"99999999999x 1 0\n", "level_energy.dat line 1: mass number A is not a number: \"99999999999x\""},
+      // A and Z are read before what follows them in the record.
+      {"4294967324 x 0\n", "level_energy.dat line 1: mass number A is not a number: \"4294967324\""},
+      {"28 4294967310,,0\n", "level_energy.dat line 1: atomic number Z is not a number: \"4294967310\""},
+      {"28 4294967310 1e99\n", "level_energy.dat line 1: atomic number Z is not a number: \"4294967310\""},
+      {"4294967324 14", "level_energy.dat line 1: mass number A is not a number: \"4294967324\""},
+      // The quoted text stops at a separator or after 40 characters.
+      {"28 14 0\n28 14 " + std::string(50, 'x') + "\n",
+       "level_energy.dat line 2: energy is not a number: \"" + std::string(40, 'x') + "\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.bytes));
+    EXPECT_EQ(c.message, failure_of([&] { parse_levels(c.bytes, 28, 14); }));
+  }
+  EXPECT_EQ("levels.txt line 1: energy is not a number: \"x\"",
+            failure_of([&] { parse_levels("28 14 x\n", 28, 14, "levels.txt"); }));
+}
+
+TEST(LevelEnergy, TooSmallForThirtyTwoBitsReadsAsZeroWithItsSign) {
+  const std::vector<double> minus = levels_of("28 14 -1779E-50\n", 28, 14);
+  ASSERT_EQ(1u, minus.size());
+  EXPECT_EQ(0.0, minus[0]);
+  EXPECT_TRUE(std::signbit(minus[0]));
+  // Judged by order of magnitude: a long row of zeros after the point is no error.
+  const std::vector<double> tiny = levels_of("28 14 0." + std::string(60, '0') + "1\n", 28, 14);
+  ASSERT_EQ(1u, tiny.size());
+  EXPECT_EQ(0.0, tiny[0]);
+  EXPECT_FALSE(std::signbit(tiny[0]));
+}
+
 TEST(LevelErrors, WhetherTheFileReadsDoesNotDependOnTheNuclideAsked) {
   // An energy past the 32-bit range on line 2: the file is read to its end
   // for every nuclide, so it either fails for all of them, naming line 2,
@@ -335,11 +361,7 @@ TEST(LevelErrors, WhetherTheFileReadsDoesNotDependOnTheNuclideAsked) {
   const std::string_view file = "27 13 0\n28 14 1e39\n29 14 0\n";
   const std::pair<int, int> nuclides[] = {{27, 13}, {28, 14}, {29, 14}, {12, 6}};
   std::vector<std::string> messages;
-  for (auto [a, z] : nuclides) {
-    auto energies = untouched_energies();
-    std::int32_t count = 0;
-    messages.push_back(failure_of([&] { parse_levels(file, a, z, count, *energies); }));
-  }
+  for (auto [a, z] : nuclides) messages.push_back(failure_of([&] { parse_levels(file, a, z); }));
   for (std::size_t i = 0; i < messages.size(); ++i) {
     SCOPED_TRACE("A " + std::to_string(nuclides[i].first) + " Z " + std::to_string(nuclides[i].second));
     EXPECT_EQ(messages[0].empty(), messages[i].empty()) << "\"" << messages[i] << "\"";
@@ -349,81 +371,61 @@ TEST(LevelErrors, WhetherTheFileReadsDoesNotDependOnTheNuclideAsked) {
   }
 }
 
-TEST(LoadEn, MissingFileIsCreatedEmpty) {
-  TempDir dir;
-  const fs::path file = dir.path() / "level_energy.dat";
-  ASSERT_FALSE(fs::exists(file));
-  auto energies = untouched_energies();
-  std::int32_t count = 4;
-  std::ostringstream term;
-  bool reported = false;
-  loaden(dir.path(), 28, 14, count, *energies, term, reported);
-  EXPECT_EQ(0, count);
-  ASSERT_TRUE(fs::exists(file));
-  EXPECT_EQ(0u, fs::file_size(file));
-  EXPECT_EQ(kUntouched, (*energies)[0]);
-  EXPECT_EQ("", term.str());
-  // The created file serves the next call like any empty file.
-  count = 4;
-  loaden(dir.path(), 3, 1, count, *energies, term, reported);
-  EXPECT_EQ(0, count);
-  EXPECT_EQ(0u, fs::file_size(file));
+// The bytes of a run's level file taken by the cache, then looked up.
+std::vector<double> take_and_look_up(LevelCache& cache, std::string_view bytes, int a, int z) {
+  cache.read_buffer().assign(bytes);
+  cache.take();
+  return cache.levels(a, z);
 }
 
-TEST(LoadEn, ReadsLevelEnergyDatFromTheDirectory) {
-  TempDir dir;
-  dir.write("level_energy.dat", "3 1 0\n26 14 0\n26 14 1797.3\n26 14 2787.05\n");
-  auto energies = untouched_energies();
-  std::int32_t count = 0;
-  std::ostringstream term;
-  bool reported = false;
-  loaden(dir.path(), 26, 14, count, *energies, term, reported);
-  ASSERT_EQ(3, count);
-  EXPECT_EQ(0.0, (*energies)[0]);
-  EXPECT_EQ(1.797300100326538, (*energies)[1]);
-  EXPECT_EQ(2.7870500087738037, (*energies)[2]);
-  loaden(dir.path(), 3, 1, count, *energies, term, reported);
-  EXPECT_EQ(1, count);
-  EXPECT_EQ(0.0, (*energies)[0]);
-  EXPECT_EQ(2.7870500087738037, (*energies)[2]);
-  EXPECT_EQ("", term.str());
-  EXPECT_FALSE(reported);
+TEST(LevelCacheTake, LooksUpTheBytesTakenLast) {
+  LevelCache cache;
+  EXPECT_EQ(std::vector<double>{}, cache.levels(28, 14));  // nothing taken yet
+  const std::string file = "3 1 0\n26 14 0\n26 14 1797.3\n26 14 2787.05\n";
+  EXPECT_EQ((std::vector<double>{0.0, 1.797300100326538, 2.7870500087738037}), take_and_look_up(cache, file, 26, 14));
+  EXPECT_EQ(std::vector<double>{0.0}, cache.levels(3, 1));
+  EXPECT_EQ(4, cache.summary().records);
+  // The same bytes again, and then other bytes: each lookup sees the bytes
+  // of its own reading.
+  EXPECT_EQ(std::vector<double>{0.0}, take_and_look_up(cache, file, 3, 1));
+  EXPECT_EQ(std::vector<double>{mev(5.0f)}, take_and_look_up(cache, "3 1 5\n", 3, 1));
+  EXPECT_EQ(std::vector<double>{}, cache.levels(26, 14));
+  EXPECT_EQ(1, cache.summary().records);
+  EXPECT_EQ(std::vector<double>{}, take_and_look_up(cache, "", 3, 1));
+  EXPECT_EQ(0, cache.summary().records);
 }
 
-TEST(LoadEn, BadValueEndsTheRunNamingFileAndLine) {
-  TempDir dir;
-  dir.write("level_energy.dat", "28 14 0\n28 14 1779\n\n28,,14 2\n");
-  auto energies = untouched_energies();
-  std::int32_t count = 0;
-  std::ostringstream term;
-  bool reported = false;
-  const std::string message = failure_of([&] { loaden(dir.path(), 28, 14, count, *energies, term, reported); });
-  EXPECT_THAT(message, HasSubstr("level_energy.dat"));
-  EXPECT_THAT(message, ContainsRegex("line 4([^0-9]|$)"));
+TEST(LevelCacheTake, BadValueEndsTheRunEveryTimeItIsTaken) {
+  LevelCache cache;
+  take_and_look_up(cache, "28 14 0\n", 28, 14);
+  const std::string bad = "28 14 0\n28 14 1779\n\n28,,14 2\n";
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    cache.read_buffer().assign(bad);
+    EXPECT_EQ("level_energy.dat line 4: an empty value between separators", failure_of([&] { cache.take(); }));
+  }
+  cache.read_buffer().assign(bad);
+  EXPECT_THAT(failure_of([&] { cache.take("other.dat"); }), HasSubstr("other.dat line 4"));
+  // Good bytes again are taken as usual.
+  EXPECT_EQ((std::vector<double>{0.0, 1.7790000438690186}), take_and_look_up(cache, "28 14 0\n28 14 1779\n", 28, 14));
 }
 
-TEST(LoadEn, NoteOncePerRunForRecordsPastTheLimit) {
-  TempDir dir;
-  dir.write("level_energy.dat", filler(kLevelRecordLimit) + "2 1 5\n");
-  auto energies = untouched_energies();
-  std::int32_t count = 0;
-  std::ostringstream term;
-  bool reported = false;
-  loaden(dir.path(), 2, 1, count, *energies, term, reported);
-  EXPECT_EQ(0, count);
-  EXPECT_EQ(kNote, term.str());
-  EXPECT_TRUE(reported);
-  loaden(dir.path(), 1, 1, count, *energies, term, reported);
-  EXPECT_EQ(kLevelsPerNuclide, count);
-  EXPECT_EQ(kNote, term.str());
-
+TEST(LevelCacheTake, SummarySaysWhenRecordsGoPastTheLimit) {
+  LevelCache cache;
+  const std::string file = filler(kLevelRecordLimit) + "2 1 5\n";
+  EXPECT_EQ(std::vector<double>{}, take_and_look_up(cache, file, 2, 1));
+  EXPECT_TRUE(cache.summary().past_limit);
+  EXPECT_EQ(static_cast<std::size_t>(kLevelsPerNuclide), take_and_look_up(cache, file, 1, 1).size());
+  EXPECT_TRUE(cache.summary().past_limit);
   // A file that ends at the limit says nothing.
-  dir.write("level_energy.dat", filler(kLevelRecordLimit) + "\n\n");
-  std::ostringstream quiet;
-  bool quiet_reported = false;
-  loaden(dir.path(), 2, 1, count, *energies, quiet, quiet_reported);
-  EXPECT_EQ("", quiet.str());
-  EXPECT_FALSE(quiet_reported);
+  take_and_look_up(cache, filler(kLevelRecordLimit) + "\n\n", 2, 1);
+  EXPECT_FALSE(cache.summary().past_limit);
+  EXPECT_EQ(kLevelRecordLimit, cache.summary().records);
+}
+
+std::string file_bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // The RIPL-4 level lists: the one that fits under the read limit, and the
@@ -438,65 +440,51 @@ class RiplLevels : public ::testing::Test {
 };
 
 TEST_F(RiplLevels, LevelEnergyDatHoldsEveryNuclide) {
-  auto energies = untouched_energies();
-  std::int32_t count = 0;
-  std::ostringstream term;
-  bool reported = false;
-  loaden(data_, 208, 82, count, *energies, term, reported);
-  ASSERT_EQ(150, count);
-  EXPECT_EQ(0.0, (*energies)[0]);
-  EXPECT_EQ(mev(2614.522f), (*energies)[1]);
-  EXPECT_EQ(mev(3197.711f), (*energies)[2]);
-  EXPECT_EQ(kUntouched, (*energies)[150]);
+  LevelCache cache;
+  cache.read_buffer() = file_bytes(data_ / "level_energy.dat");
+  cache.take();
+  EXPECT_FALSE(cache.summary().past_limit);
 
-  loaden(data_, 26, 14, count, *energies, term, reported);
-  ASSERT_EQ(71, count);
-  EXPECT_EQ(0.0, (*energies)[0]);
-  EXPECT_EQ(1.797300100326538, (*energies)[1]);
-  EXPECT_EQ(2.7870500087738037, (*energies)[2]);
-  EXPECT_EQ(3.336350202560425, (*energies)[3]);
+  std::vector<double> levels = cache.levels(208, 82);
+  ASSERT_EQ(150u, levels.size());
+  EXPECT_EQ(0.0, levels[0]);
+  EXPECT_EQ(mev(2614.522f), levels[1]);
+  EXPECT_EQ(mev(3197.711f), levels[2]);
 
-  loaden(data_, 28, 14, count, *energies, term, reported);
-  ASSERT_EQ(150, count);
-  EXPECT_EQ(mev(1779.03f), (*energies)[1]);
+  levels = cache.levels(26, 14);
+  ASSERT_EQ(71u, levels.size());
+  EXPECT_EQ(0.0, levels[0]);
+  EXPECT_EQ(1.797300100326538, levels[1]);
+  EXPECT_EQ(2.7870500087738037, levels[2]);
+  EXPECT_EQ(3.336350202560425, levels[3]);
 
-  loaden(data_, -1, -1, count, *energies, term, reported);  // the electron line at the top
-  EXPECT_EQ(1, count);
-  loaden(data_, 0, 0, count, *energies, term, reported);  // the gamma
-  EXPECT_EQ(1, count);
-  EXPECT_EQ("", term.str());
-  EXPECT_FALSE(reported);
+  levels = cache.levels(28, 14);
+  ASSERT_EQ(150u, levels.size());
+  EXPECT_EQ(mev(1779.03f), levels[1]);
+
+  EXPECT_EQ(1u, cache.levels(-1, -1).size());  // the electron line at the top
+  EXPECT_EQ(1u, cache.levels(0, 0).size());    // the gamma
 }
 
 TEST_F(RiplLevels, FullListGoesPastTheLimitInside187W) {
-  const auto bytes = read_file_bytes(data_ / "level_energy_full.dat");
-  ASSERT_TRUE(bytes.has_value());
-  auto energies = untouched_energies();
-  std::int32_t count = 0;
-  LevelResult r = parse_levels(*bytes, 187, 74, count, *energies);
-  EXPECT_EQ(kLevelRecordLimit, r.records);
-  EXPECT_TRUE(r.past_limit);
+  const std::string bytes = file_bytes(data_ / "level_energy_full.dat");
+  LevelScanSummary summary;
+  const std::vector<double> levels = parse_levels(bytes, 187, 74, "level_energy.dat", &summary);
+  EXPECT_EQ(kLevelRecordLimit, summary.records);
+  EXPECT_TRUE(summary.past_limit);
   // 53 of the 310 levels of 187W stand in the first 151688 records, the last
   // of them at 1018.51 keV.
-  ASSERT_EQ(53, count);
-  EXPECT_EQ(0.0, (*energies)[0]);
-  EXPECT_EQ(mev(1018.51f), (*energies)[52]);
+  ASSERT_EQ(53u, levels.size());
+  EXPECT_EQ(0.0, levels[0]);
+  EXPECT_EQ(mev(1018.51f), levels[52]);
+  EXPECT_EQ(300u, parse_levels(bytes, 28, 14).size());
 
-  parse_levels(*bytes, 28, 14, count, *energies);
-  EXPECT_EQ(300, count);
-
-  // Through the loader: 208Pb lies past the limit, and the note is written.
-  TempDir dir;
-  dir.write("level_energy.dat", *bytes);
-  std::ostringstream term;
-  bool reported = false;
-  count = 5;
-  loaden(dir.path(), 208, 82, count, *energies, term, reported);
-  EXPECT_EQ(0, count);
-  EXPECT_EQ(kNote, term.str());
-  loaden(dir.path(), 238, 92, count, *energies, term, reported);
-  EXPECT_EQ(0, count);
-  EXPECT_EQ(kNote, term.str());
+  // Through the cache: 208Pb and 238U lie past the limit.
+  LevelCache cache;
+  EXPECT_EQ(std::vector<double>{}, take_and_look_up(cache, bytes, 208, 82));
+  EXPECT_TRUE(cache.summary().past_limit);
+  EXPECT_EQ(std::vector<double>{}, take_and_look_up(cache, bytes, 238, 92));
+  EXPECT_EQ(53u, cache.levels(187, 74).size());
 }
 
 }  // namespace

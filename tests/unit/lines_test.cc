@@ -1,4 +1,4 @@
-#include "plotfile/lines.h"
+#include "base/lines.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
+#include <vector>
 
 namespace ferund {
 namespace {
@@ -15,80 +15,82 @@ TokenField field(std::string_view text) {
   return f;
 }
 
+constexpr LookupStatus kFound = LookupStatus::kFound;
+constexpr LookupStatus kNotFound = LookupStatus::kNotFound;
+constexpr LookupStatus kZAboveA = LookupStatus::kZAboveA;
+
 struct LookupCase {
   const char* token;  // its length is the token length
-  int ierr;
+  LookupStatus status;
   int a, z;
 };
 
 TEST(LookupNuclide, Table) {
   const LookupCase cases[] = {
-      {"28si", 0, 28, 14}, {"28SI", 0, 28, 14}, {"28Si", 0, 28, 14},
-      {"p", 0, 1, 1},      {"P", 0, 1, 1},      {"n", 0, 1, 0},       {"d", 0, 2, 1},   {"t", 0, 3, 1},
-      {"a", 0, 4, 2},      {"g", 0, 0, 0},      {"e", 0, -1, -1},
-      {"31P", 0, 31, 15},  {"4He", 0, 4, 2},    {"2H", 0, 2, 1},      {"12C", 0, 12, 6},
-      {"12C ", 1, 0, 0},   // a one-letter symbol and a blank is looked up as two letters
-      {"28Si ", 0, 28, 14},
-      {"28Six", 0, 28, 14},  // characters after the two of the symbol are ignored
-      {"1234H", 0, 123, 1},  // at most three digits form A
-      {"58Ce", 0, 58, 58}, {"72Hf", 0, 72, 72},  {"187Re", 0, 187, 75},
-      {"258Lw", 0, 258, 103}, {"262Lr", 1, 0, 0},  // element 103 is LW
-      {"208Pb", 0, 208, 82}, {"3He", 0, 3, 2},  {"14N", 0, 14, 7},     {"16o", 0, 16, 8},
-      {"1n", 2, 1, 7},     // nitrogen with A 1: Z above A
-      {"28Sx", 1, 0, 0},   {"Si", 1, 0, 0},     {"He", 1, 0, 0},      {"c", 1, 0, 0},
-      {"28", 1, 0, 0},     {"", 1, 0, 0},       {" 28Si", 1, 0, 0},   {"x", 1, 0, 0},
-      {"p ", 0, 1, 1},     // the particle entries are a letter and a blank
-      {"pb", 1, 0, 0},
+      {"28si", kFound, 28, 14}, {"28SI", kFound, 28, 14}, {"28Si", kFound, 28, 14},
+      {"p", kFound, 1, 1},      {"P", kFound, 1, 1},      {"n", kFound, 1, 0},       {"d", kFound, 2, 1},
+      {"t", kFound, 3, 1},      {"a", kFound, 4, 2},      {"g", kFound, 0, 0},       {"e", kFound, -1, -1},
+      {"31P", kFound, 31, 15},  {"4He", kFound, 4, 2},    {"2H", kFound, 2, 1},      {"12C", kFound, 12, 6},
+      {"12C ", kNotFound, 0, 0},  // a one-letter symbol and a blank is looked up as two letters
+      {"28Si ", kFound, 28, 14},
+      {"28Six", kFound, 28, 14},  // characters after the two of the symbol are ignored
+      {"1234H", kFound, 123, 1},  // at most three digits form A
+      {"58Ce", kFound, 58, 58}, {"72Hf", kFound, 72, 72},  {"187Re", kFound, 187, 75},
+      {"258Lw", kFound, 258, 103}, {"262Lr", kNotFound, 0, 0},  // element 103 is LW
+      {"208Pb", kFound, 208, 82}, {"3He", kFound, 3, 2},  {"14N", kFound, 14, 7},     {"16o", kFound, 16, 8},
+      {"1n", kZAboveA, 1, 7},     // nitrogen with A 1: Z above A
+      {"28Sx", kNotFound, 0, 0},  {"Si", kNotFound, 0, 0},  {"He", kNotFound, 0, 0}, {"c", kNotFound, 0, 0},
+      {"28", kNotFound, 0, 0},    {"", kNotFound, 0, 0},    {" 28Si", kNotFound, 0, 0}, {"x", kNotFound, 0, 0},
+      {"p ", kFound, 1, 1},       // the particle entries are a letter and a blank
+      {"pb", kNotFound, 0, 0},
   };
   for (const auto& c : cases) {
     const std::string_view token = c.token;
-    NuclideId id = lookup_nuclide(field(token), static_cast<int>(token.size()));
-    EXPECT_EQ(c.ierr, id.ierr) << "'" << c.token << "'";
-    if (c.ierr != 1) {
-      EXPECT_EQ(c.a, id.a) << c.token;
-      EXPECT_EQ(c.z, id.z) << c.token;
+    const NuclideLookup got = lookup_nuclide(field(token), static_cast<int>(token.size()));
+    EXPECT_EQ(c.status, got.status) << "'" << c.token << "'";
+    if (c.status != kNotFound) {
+      EXPECT_EQ(c.a, got.nuclide.a) << c.token;
+      EXPECT_EQ(c.z, got.nuclide.z) << c.token;
     }
   }
 }
 
-TEST(Upper, OnlyTheFirstNLetters) {
-  EXPECT_EQ((std::array<char, 2>{'S', 'I'}), upper({'s', 'i'}, 2));
-  EXPECT_EQ((std::array<char, 2>{'S', 'i'}), upper({'s', 'i'}, 1));
-  EXPECT_EQ((std::array<char, 2>{'3', ' '}), upper({'3', ' '}, 2));
+TEST(UpperCaseSymbol, OnlyTheFirstNLetters) {
+  EXPECT_EQ((std::array<char, 2>{'S', 'I'}), upper_case_symbol({'s', 'i'}, 2));
+  EXPECT_EQ((std::array<char, 2>{'S', 'i'}), upper_case_symbol({'s', 'i'}, 1));
+  EXPECT_EQ((std::array<char, 2>{'3', ' '}), upper_case_symbol({'3', ' '}, 2));
 }
 
-TEST(Az, NotFoundMessageOnTerminalThenAsCommentsInPlotFile) {
-  std::ostringstream term, plot;
-  std::int32_t a = 99, z = 98;
-  int ierr = -1;
-  az(field("28Sx"), 4, a, z, ierr, term, plot);
-  EXPECT_EQ(1, ierr);
-  EXPECT_EQ(99, a);  // untouched
-  EXPECT_EQ(98, z);
-  EXPECT_EQ("\n Element 28Sx  not found.\n\n", term.str());
-  EXPECT_EQ("\n# Element 28Sx  not found.\n\n", plot.str());
+struct MessageCase {
+  const char* token;
+  std::vector<std::string> message;  // the five-character field, blanks and all
+  const char* reason;                // the token as typed
+};
+
+TEST(LookupMessage, LinesAndReasonOfAFailedLookup) {
+  const MessageCase cases[] = {
+      {"28Sx", {"", " Element 28Sx  not found.", ""}, "element 28Sx not found"},
+      {"12C ", {"", " Element 12C   not found.", ""}, "element 12C not found"},
+      {"1n", {"", " Z =   7 is greater than  A =   1", " in element 1n   ."}, "Z = 7 is greater than A = 1 in 1n"},
+      {"9Lw", {"", " Z = 103 is greater than  A =   9", " in element 9Lw  ."}, "Z = 103 is greater than A = 9 in 9Lw"},
+  };
+  for (const auto& c : cases) {
+    const std::string_view token = c.token;
+    const int length = static_cast<int>(token.size());
+    const NuclideLookup lookup = lookup_nuclide(field(token), length);
+    EXPECT_EQ(c.message, lookup_message(lookup, field(token))) << c.token;
+    EXPECT_EQ(c.reason, lookup_reason(lookup, field(token), length)) << c.token;
+  }
 }
 
-TEST(Az, ZAboveAMessage) {
-  std::ostringstream term, plot;
-  std::int32_t a = 0, z = 0;
-  int ierr = -1;
-  az(field("1n"), 2, a, z, ierr, term, plot);
-  EXPECT_EQ(2, ierr);
-  EXPECT_EQ("\n Z =   7 is greater than  A =   1\n in element 1n   .\n", term.str());
-  EXPECT_EQ("\n# Z =   7 is greater than  A =   1\n# in element 1n   .\n", plot.str());
-}
-
-TEST(Az, ResolvedTokenWritesNothing) {
-  std::ostringstream term, plot;
-  std::int32_t a = 0, z = 0;
-  int ierr = -1;
-  az(field("208Pb"), 5, a, z, ierr, term, plot);
-  EXPECT_EQ(0, ierr);
-  EXPECT_EQ(208, a);
-  EXPECT_EQ(82, z);
-  EXPECT_EQ("", term.str());
-  EXPECT_EQ("", plot.str());
+TEST(LookupMessage, NoneForAResolvedToken) {
+  for (std::string_view token : {"2He", "3h", "208Pb", "g"}) {  // Z equal to A resolves too
+    const int length = static_cast<int>(token.size());
+    const NuclideLookup lookup = lookup_nuclide(field(token), length);
+    ASSERT_EQ(kFound, lookup.status) << token;
+    EXPECT_TRUE(lookup_message(lookup, field(token)).empty()) << token;
+    EXPECT_EQ("", lookup_reason(lookup, field(token), length)) << token;
+  }
 }
 
 }  // namespace

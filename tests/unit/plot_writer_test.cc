@@ -1,4 +1,4 @@
-#include "plotfile/labels.h"
+#include "plotfile/plot_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,7 @@ namespace ferund {
 namespace {
 
 std::string label(std::string_view code, int set, double energy, double degrees) {
-  std::ostringstream plot;
-  lbl(code, set, energy, degrees * 3.141592653589793 / 180, plot);
-  return plot.str();
+  return reaction_label_block(code, set, energy, degrees * 3.141592653589793 / 180);
 }
 
 std::string last_line(const std::string& text) {
@@ -24,7 +22,7 @@ const char* const kBlockHead =
     " @    string on\n"
     " @    string loctype view\n";
 
-TEST(Lbl, FirstSetWritesLabelThenTitle) {
+TEST(ReactionLabel, FirstSetWritesLabelThenTitle) {
   const std::string code = "28Si(p,t)" + std::string(16, ' ');
   EXPECT_EQ(std::string(kBlockHead) +
                 " @    string 0.014705882353, 0.219362745098\n"
@@ -45,7 +43,7 @@ TEST(Lbl, FirstSetWritesLabelThenTitle) {
             label(code, 1, 10.0, 10.0));
 }
 
-TEST(Lbl, OtherSetsHaveTheirPositionAndNoTitle) {
+TEST(ReactionLabel, OtherSetsHaveTheirPositionAndNoTitle) {
   const char* positions[] = {"0.425245098039", "0.594362745098", "0.769607843137"};
   for (int set = 2; set <= 4; ++set) {
     const std::string out = label("a(b,c)", set, 10, 10);
@@ -57,12 +55,12 @@ TEST(Lbl, OtherSetsHaveTheirPositionAndNoTitle) {
   EXPECT_EQ("", label("a(b,c)", 5, 10, 10));
 }
 
-TEST(Lbl, CodeCutOrPaddedTo15) {
+TEST(ReactionLabel, CodeCutOrPaddedTo15) {
   EXPECT_EQ("   @    string def \"208Pb(3He,d)209\"", last_line(label("208Pb(3He,d)209Bi    xx", 2, 1, 1)));
   EXPECT_EQ("   @    string def \"p(a,b)         \"", last_line(label("p(a,b)" + std::string(19, ' '), 3, 1, 1)));
 }
 
-TEST(Lbl, TitleDegreesComeBackThroughSinglePrecisionTwoPi) {
+TEST(ReactionLabel, TitleDegreesComeBackThroughSinglePrecisionTwoPi) {
   struct {
     double degrees, energy;
     const char* fields;
@@ -81,9 +79,7 @@ TEST(Lbl, TitleDegreesComeBackThroughSinglePrecisionTwoPi) {
   }
 }
 
-TEST(Datalbl, BlockForOnePoint) {
-  std::ostringstream plot;
-  datalbl(12.5, 0, 1.7790000438690186, plot);
+TEST(LevelLabel, BlockForOnePoint) {
   EXPECT_EQ(
       " @with string\n"
       " @    string on\n"
@@ -95,10 +91,10 @@ TEST(Datalbl, BlockForOnePoint) {
       " @    string just 0\n"
       " @    string char size 0.600000\n"
       "   @    string def \" 1.78\"\n",
-      plot.str());
+      level_label_block(12.5, 0, 1.7790000438690186));
 }
 
-TEST(Datalbl, AnchorKeepsWideNumbersParseableTextKeepsAsterisks) {
+TEST(LevelLabel, AnchorKeepsWideNumbersParseableTextKeepsAsterisks) {
   struct {
     double x;
     int band;
@@ -112,9 +108,7 @@ TEST(Datalbl, AnchorKeepsWideNumbersParseableTextKeepsAsterisks) {
       {-1.25, 1, -9.994, "@    string    -1.2500,1", "   @    string def \"-9.99\""},
   };
   for (const auto& c : cases) {
-    std::ostringstream plot;
-    datalbl(c.x, c.band, c.energy, plot);
-    const std::string out = plot.str();
+    const std::string out = level_label_block(c.x, c.band, c.energy);
     EXPECT_NE(std::string::npos, out.find(std::string("\n") + c.anchor + "\n")) << out;
     EXPECT_EQ(c.text, last_line(out));
   }
@@ -126,6 +120,19 @@ TEST(DataRow, FieldsAndWideNumbers) {
   EXPECT_EQ("   12.5000, 10, 1, 0", data_row(12.5, 10));
   EXPECT_EQ("100000.0000, 0, 1, 0", data_row(99999.99996, 0));
   EXPECT_EQ("   -0.0000, 0, 1, 0", data_row(-0.00001, 0));
+}
+
+// The writer keeps the order it is asked for, and a message line becomes a
+// Grace comment (an empty one an empty line), never a line Grace would parse.
+TEST(PlotWriter, CommentsAndBlocksInOrder) {
+  std::ostringstream out;
+  PlotWriter plot(out);
+  plot.comment("");
+  plot.comment(" Element 28Sx  not found.");
+  plot.comment(" ERROR--Retype reaction code: ");
+  plot.data_row(12.5, 0);
+  EXPECT_EQ("\n# Element 28Sx  not found.\n# ERROR--Retype reaction code: \n   12.5000, 0, 1, 0\n", out.str());
+  EXPECT_TRUE(plot.good());
 }
 
 }  // namespace

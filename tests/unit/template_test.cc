@@ -1,5 +1,7 @@
 #include "plotfile/template.h"
 
+#include "plotfile/plot_writer.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -11,7 +13,7 @@ namespace {
 
 std::vector<std::string> written_lines() {
   std::ostringstream out;
-  initdat(out);
+  PlotWriter(out).write_template();
   const std::string text = out.str();
   EXPECT_EQ('\n', text.back());
   std::vector<std::string> lines;

@@ -15,7 +15,8 @@ namespace {
 // Table masses in MeV, made as the program makes them: the AME2020 mass
 // excess of wallet.dat (MeV) turned into u with 931.5 MeV/u, then into MeV
 // with 931.50201416015625 MeV/u.
-double nuclide(int a, double excess) { return (excess / 931.5 + a) * 931.50201416015625; }
+constexpr double kTableU = 931.50201416015625;  // MeV per table mass unit
+double nuclide(int a, double excess) { return (excess / 931.5 + a) * kTableU; }
 
 const double kN = nuclide(1, 8.0713181);
 const double kH1 = nuclide(1, 7.2889711);
@@ -34,7 +35,7 @@ const double kPb209 = nuclide(209, -17.61457);
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-double rad(double degrees) { return degrees * kKinPi / 180; }
+double rad(double degrees) { return degrees * kPi / 180; }
 
 // ---------------------------------------------------------------------------
 // Independent kinematics from four-momentum conservation. The invariant mass
@@ -49,7 +50,7 @@ double rad(double degrees) { return degrees * kKinPi / 180; }
 struct Frame {
   double m3 = 0, m4 = 0;
   double pbeam = 0, etot = 0, sqrt_s = 0;
-  double pstar = 0, e3star = 0, e4star = 0;
+  double pstar = 0, e3star = 0;
   double beta = 0, gamma = 0, gammabeta = 0;
 };
 
@@ -68,7 +69,6 @@ Frame frame(double m1, double m2, double m3, double m4, double t) {
   const double lambda = above * (s - (m3 - m4) * (m3 - m4));
   f.pstar = std::sqrt(lambda) / (2 * f.sqrt_s);
   f.e3star = std::sqrt(f.pstar * f.pstar + m3 * m3);
-  f.e4star = std::sqrt(f.pstar * f.pstar + m4 * m4);
   f.beta = f.pbeam / f.etot;
   f.gamma = f.etot / f.sqrt_s;
   f.gammabeta = f.pbeam / f.sqrt_s;
@@ -145,7 +145,7 @@ TEST_P(RealReaction, MatchesFourVectorKinematics) {
     ASSERT_EQ(static_cast<int>(want.size()), got.count);
     for (int i = 0; i < got.count; ++i) {
       SCOPED_TRACE(i == 0 ? "forward" : "backward");
-      const ctol& c = got.solutions[static_cast<std::size_t>(i)];
+      const CmSolution& c = got.solutions[static_cast<std::size_t>(i)];
       const LabPoint& w = want[static_cast<std::size_t>(i)];
       const double t3 = lab_energy(c);
       EXPECT_LT(rel(t3, w.t3), 1e-9) << t3 << " vs " << w.t3;
@@ -153,18 +153,12 @@ TEST_P(RealReaction, MatchesFourVectorKinematics) {
       EXPECT_NEAR(w.cos_cm, std::cos(c.thcm), 1e-9);
 
       // Every field of the solution describes the same final state.
-      EXPECT_EQ(theta, c.thlab);
       EXPECT_EQ(r.m3, c.m3);
-      EXPECT_EQ(r.m4, c.m4);
-      EXPECT_EQ(kKinPi, c.pi);
       EXPECT_LT(rel(c.bcm, f.beta), 1e-9);
       EXPECT_LT(rel(c.gcm, f.gamma), 1e-9);
       EXPECT_LT(rel(c.e3cm, f.e3star), 1e-9);
-      EXPECT_LT(rel(c.e4cm, f.e4star), 1e-9);
       EXPECT_LT(rel(c.b3cm, f.pstar / f.e3star), 1e-9);
-      EXPECT_LT(rel(c.b4cm, f.pstar / f.e4star), 1e-9);
       EXPECT_LT(rel(c.g3, f.beta * f.e3star / f.pstar), 1e-9);
-      EXPECT_LT(rel(c.g4, f.beta * f.e4star / f.pstar), 1e-9);
     }
   }
   std::ostringstream note;
@@ -212,9 +206,9 @@ TEST(TwoBodyCone, InverseElasticConeDependsOnTheMassRatioOnly) {
     EXPECT_LT(rel(r.thmax, want), 1e-9) << r.thmax << " vs " << want;
   }
   // 2H(4He,4He): sin(thmax) = 1/2 for masses in the ratio 1:2.
-  const TwoBody r = solve({2 * kMeVPerU, 4 * kMeVPerU, 4 * kMeVPerU, 2 * kMeVPerU, 40, rad(31)});
+  const TwoBody r = solve({2 * kTableU, 4 * kTableU, 4 * kTableU, 2 * kTableU, 40, rad(31)});
   EXPECT_EQ(Outcome::kOutOfReach, r.outcome);
-  EXPECT_NEAR(kKinPi / 6, r.thmax, 1e-12);
+  EXPECT_NEAR(kPi / 6, r.thmax, 1e-12);
 }
 
 // The reach test is strict and the clamps keep the edge of the cone finite:
@@ -234,7 +228,7 @@ TEST(TwoBodyCone, AngleAtTheEdgeGivesTheTangentEnergyTwice) {
   };
   for (const Edge& e : cases) {
     SCOPED_TRACE(e.name);
-    const double thmax = solve({e.m1, e.m2, e.m3, e.m4, e.t, kKinPi / 2}).thmax;
+    const double thmax = solve({e.m1, e.m2, e.m3, e.m4, e.t, kPi / 2}).thmax;
     ASSERT_GT(thmax, 0);
     const TwoBody at = solve({e.m1, e.m2, e.m3, e.m4, e.t, thmax});
     ASSERT_EQ(Outcome::kSolutions, at.outcome);
@@ -243,7 +237,7 @@ TEST(TwoBodyCone, AngleAtTheEdgeGivesTheTangentEnergyTwice) {
     const double c = std::cos(thmax);
     const double p = f.e3star * f.beta * c / (f.gamma * (1 - f.beta * f.beta * c * c));
     const double tangent = p * p / (std::sqrt(p * p + e.m3 * e.m3) + e.m3);
-    for (const ctol& s : at.solutions) {
+    for (const CmSolution& s : at.solutions) {
       const double t3 = lab_energy(s);
       ASSERT_TRUE(std::isfinite(t3));
       // The tangent point is a double root: rounding of the discriminant
@@ -280,10 +274,10 @@ TEST(TwoBodyBranches, SingleValuedStraightAheadAndStraightBack) {
     ASSERT_EQ(1, ahead.count);
     EXPECT_EQ(0.0, ahead.solutions[0].thcm);
 
-    const TwoBody back = solve({s.m1, s.m2, s.m3, s.m4, s.t, kKinPi});
+    const TwoBody back = solve({s.m1, s.m2, s.m3, s.m4, s.t, kPi});
     ASSERT_EQ(Outcome::kSolutions, back.outcome);
     ASSERT_EQ(1, back.count);
-    EXPECT_DOUBLE_EQ(kKinPi, back.solutions[0].thcm);
+    EXPECT_DOUBLE_EQ(kPi, back.solutions[0].thcm);
     EXPECT_GT(lab_energy(ahead.solutions[0]), lab_energy(back.solutions[0]));
 
     // Past 90 degrees in the lab the ejectile went backward in the CM too,
@@ -291,7 +285,7 @@ TEST(TwoBodyBranches, SingleValuedStraightAheadAndStraightBack) {
     for (double deg : {95.0, 120.0, 170.0}) {
       const TwoBody r = solve({s.m1, s.m2, s.m3, s.m4, s.t, rad(deg)});
       ASSERT_EQ(1, r.count) << deg;
-      EXPECT_GT(r.solutions[0].thcm, kKinPi / 2) << deg;
+      EXPECT_GT(r.solutions[0].thcm, kPi / 2) << deg;
     }
   }
 }
@@ -312,7 +306,7 @@ TEST(TwoBodyBranches, DoubleValuedStraightAheadGivesBothPoles) {
     ASSERT_EQ(Outcome::kSolutions, r.outcome);
     ASSERT_EQ(2, r.count);
     EXPECT_EQ(0.0, r.solutions[0].thcm);
-    EXPECT_DOUBLE_EQ(kKinPi, r.solutions[1].thcm);
+    EXPECT_DOUBLE_EQ(kPi, r.solutions[1].thcm);
     EXPECT_GT(lab_energy(r.solutions[0]), lab_energy(r.solutions[1]));
     // Every angle past 90 degrees is outside the cone.
     for (double deg : {90.5, 120.0, 180.0}) {
@@ -330,14 +324,14 @@ TEST(TwoBodyBranches, DoubleValuedStraightAheadGivesBothPoles) {
 // and product of it exact. The second branch would be the target left at
 // rest; the first is the recoil, T3 = 2 m1 p^2 cos^2 / (Etot^2 - p^2 cos^2).
 TEST(TwoBodyRecoil, ExactlyZeroBranchValueGivesOnePointUpToNinetyDegrees) {
-  const double m1 = 4 * kMeVPerU, m2 = 16 * kMeVPerU, t = 64;
+  const double m1 = 4 * kTableU, m2 = 16 * kTableU, t = 64;
   const double p_sq = t * (t + 2 * m2), etot = m1 + m2 + t;
-  for (double theta : {0.0, rad(10), rad(30), rad(60), rad(89), kKinPi / 2}) {
+  for (double theta : {0.0, rad(10), rad(30), rad(60), rad(89), kPi / 2}) {
     SCOPED_TRACE(theta);
     const TwoBody r = solve({m1, m2, m1, m2, t, theta});
     ASSERT_EQ(Outcome::kSolutions, r.outcome);
     ASSERT_EQ(1, r.count);
-    EXPECT_EQ(kKinPi / 2, r.thmax);
+    EXPECT_EQ(kPi / 2, r.thmax);
     const double c2 = std::cos(theta) * std::cos(theta);
     const double want = 2 * m1 * p_sq * c2 / (etot * etot - p_sq * c2);
     const double got = lab_energy(r.solutions[0]);
@@ -349,7 +343,7 @@ TEST(TwoBodyRecoil, ExactlyZeroBranchValueGivesOnePointUpToNinetyDegrees) {
   }
   const TwoBody past = solve({m1, m2, m1, m2, t, rad(100)});
   EXPECT_EQ(Outcome::kOutOfReach, past.outcome);
-  EXPECT_EQ(kKinPi / 2, past.thmax);
+  EXPECT_EQ(kPi / 2, past.thmax);
 }
 
 // With table masses the branch value is zero only up to rounding, and its
@@ -414,7 +408,7 @@ TEST(TwoBodyThreshold, ForbiddenBelowOpenAbove) {
     ASSERT_EQ(Outcome::kSolutions, above.outcome);
     EXPECT_EQ(2, above.count);
     const double want = cone(frame(e.m1, e.m2, e.m3, e.m4, t));
-    EXPECT_LT(want, kKinPi / 4);
+    EXPECT_LT(want, kPi / 4);
     // So close to threshold the CM energy above it keeps fewer digits.
     EXPECT_LT(rel(above.thmax, want), 1e-6) << above.thmax << " vs " << want;
   }
@@ -477,13 +471,13 @@ TEST(TwoBodyThreshold, AngleNotANumberIsNothing) {
 
 // With the CM at rest the lab is the CM: T3 = E3* - m3 at any angle.
 TEST(LabEnergy, CentreOfMassAtRest) {
-  ctol c;
+  CmSolution c;
   c.e3cm = 940.25;
   c.m3 = 938.25;
   c.b3cm = 0.065;
   c.gcm = 1;
   c.bcm = 0;
-  for (double thcm : {0.0, 1.0, kKinPi / 2, kKinPi}) {
+  for (double thcm : {0.0, 1.0, kPi / 2, kPi}) {
     c.thcm = thcm;
     EXPECT_EQ(2.0, lab_energy(c)) << thcm;
   }

@@ -2,88 +2,108 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <sstream>
 
-#include "run/failure.h"
+#include "base/failure.h"
 
 namespace ferund {
 namespace {
 
-struct Entry {
-  std::unique_ptr<blkst> b = std::make_unique<blkst>();
-  points p;
-  std::string term;
-  Entry() { startup(*b, p); }
+struct Asked {
+  double value;
+  std::string term, rest;
 };
 
-Entry energy(const std::string& input) {
-  Entry e;
+Asked ask(double (*question)(std::istream&, std::ostream&), const std::string& input) {
   std::istringstream in(input);
   std::ostringstream term;
-  ebeam(e.b->nebm, e.b->ebm, in, term);
-  e.term = term.str();
-  return e;
+  const double value = question(in, term);
+  return {value, term.str(), std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>())};
 }
 
-TEST(Ebeam, AsksUntilPositive) {
-  Entry e = energy("0\n-5\nabc\n12abc\n+\n25\n");
-  EXPECT_EQ(25.0, e.b->ebm[0]);
-  EXPECT_EQ(1, e.b->nebm);
-  std::string expected;
-  for (int i = 0; i < 5; ++i) expected += " Input beam energy:\n Invalid Energy\n";
-  expected += " Input beam energy:\n";
-  EXPECT_EQ(expected, e.term);
+std::string repeated(const std::string& text, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += text;
+  return out;
 }
 
-TEST(Ebeam, EmptyItemKeepsTheStartUpTenMeV) {
-  Entry e = energy(",\n");
-  EXPECT_EQ(10.0, e.b->ebm[0]);
-  EXPECT_EQ(" Input beam energy:\n", e.term);
+TEST(AskBeamEnergy, AsksUntilPositive) {
+  const Asked e = ask(ask_beam_energy, "0\n-5\nabc\n12abc\n+\n25\n");
+  EXPECT_EQ(25.0, e.value);
+  EXPECT_EQ(repeated(" Input beam energy:\n Invalid Energy\n", 5) + " Input beam energy:\n", e.term);
 }
 
-TEST(Ebeam, SecondNumberOnTheLineIsDropped) {
-  Entry e;
-  std::istringstream in("35 15\n\n20\n");
-  std::ostringstream term;
-  ebeam(e.b->nebm, e.b->ebm, in, term);
-  theta(e.b->nang, e.b->ang, in, term);
-  EXPECT_EQ(35.0, e.b->ebm[0]);
-  EXPECT_EQ(20.0 * kPi / 180, e.b->ang[0]);
+struct EnergyCase {
+  std::string input;
+  double energy;
+  int refusals;  // "Invalid Energy" lines before the answer
+};
+
+TEST(AskBeamEnergy, EmptyItemKeepsTheEnergyHeld) {
+  const EnergyCase cases[] = {
+      {",\n", 10.0, 0},          // the start value
+      {"/\n", 10.0, 0},
+      {"abc\n,\n", 10.0, 1},     // a word that is no number leaves it too
+      {"-5\n,\n7\n", 7.0, 2},    // a refused number is held: the comma cannot bring back 10
+      {"1e-400\n2.5D1\n", 25.0, 1},  // zero after underflow is not positive
+      {"35 15\n", 35.0, 0},      // a second number is not the next value
+      {std::string(5000, '0') + "30\n", 30.0, 0},
+  };
+  for (const auto& c : cases) {
+    const Asked e = ask(ask_beam_energy, c.input);
+    EXPECT_EQ(c.energy, e.value) << c.input;
+    EXPECT_EQ(repeated(" Input beam energy:\n Invalid Energy\n", c.refusals) + " Input beam energy:\n", e.term)
+        << c.input;
+  }
 }
 
-TEST(Ebeam, EndOfInput) { EXPECT_THROW(energy("0\n"), run_failure); }
+TEST(AskBeamEnergy, ReadsOneLineAndLeavesTheNext) {
+  const Asked e = ask(ask_beam_energy, "35 15\n20\n");
+  EXPECT_EQ(35.0, e.value);
+  EXPECT_EQ("20\n", e.rest);
+}
 
-TEST(Theta, DegreesToRadiansPiFirst) {
+TEST(AskAngle, DegreesToRadiansPiFirst) {
   const std::pair<const char*, double> cases[] = {
       {"180\n", 3.141592653589793}, {"0\n", 0.0}, {"15\n", 15 * 3.141592653589793 / 180},
       {"-30\n", -30 * 3.141592653589793 / 180}, {"1e1\n", 0.17453292519943295},
   };
   for (const auto& [input, radians] : cases) {
-    Entry e;
-    std::istringstream in(input);
-    std::ostringstream term;
-    theta(e.b->nang, e.b->ang, in, term);
-    EXPECT_EQ(radians, e.b->ang[0]) << input;
-    EXPECT_EQ(1, e.b->nang);
-    EXPECT_EQ(" Input angle:\n", term.str());
+    const Asked a = ask(ask_angle, input);
+    EXPECT_EQ(radians, a.value) << input;
+    EXPECT_EQ(" Input angle:\n", a.term);
   }
+  // Not the rounded start value: pi multiplied first, exactly as typed.
+  EXPECT_NE(kStartAngle, degrees_to_radians(10));
+  EXPECT_EQ(0.17453292519943295, degrees_to_radians(10));
 }
 
-TEST(Theta, UnreadableOrEmptyItemAsksAgain) {
-  Entry e;
-  std::istringstream in("abc\n,\n/\n90\n");
-  std::ostringstream term;
-  theta(e.b->nang, e.b->ang, in, term);
-  EXPECT_EQ(90 * kPi / 180, e.b->ang[0]);
-  EXPECT_EQ(" Input angle:\n Input angle:\n Input angle:\n Input angle:\n", term.str());
+TEST(AskAngle, UnreadableOrEmptyItemAsksAgain) {
+  const Asked a = ask(ask_angle, "abc\n,\n/\n90\n");
+  EXPECT_EQ(90 * kPi / 180, a.value);
+  EXPECT_EQ(repeated(" Input angle:\n", 4), a.term);
 }
 
-TEST(Theta, EndOfInput) {
-  Entry e;
-  std::istringstream in("x\n");
-  std::ostringstream term;
-  EXPECT_THROW(theta(e.b->nang, e.b->ang, in, term), run_failure);
+TEST(AskValues, EndOfInputEndsTheRun) {
+  for (const char* input : {"", "0\n", "-1\n,\n"}) EXPECT_THROW(ask(ask_beam_energy, input), RunFailure) << input;
+  for (const char* input : {"", "x\n", ",\n"}) EXPECT_THROW(ask(ask_angle, input), RunFailure) << input;
+}
+
+TEST(AskValues, FlushTheTerminalBeforeEachRead) {
+  struct Recorder : std::stringbuf {
+    std::string flushed;
+    int sync() override {
+      flushed = str();
+      return 0;
+    }
+  } recorder;
+  std::ostream term(&recorder);
+  std::istringstream in("0\n");
+  EXPECT_THROW(ask_beam_energy(in, term), RunFailure);
+  EXPECT_EQ(" Input beam energy:\n Invalid Energy\n Input beam energy:\n", recorder.flushed);
+  std::istringstream angle_in("x\n");
+  EXPECT_THROW(ask_angle(angle_in, term), RunFailure);
+  EXPECT_EQ(recorder.str(), recorder.flushed);
 }
 
 }  // namespace

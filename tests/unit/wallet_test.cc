@@ -3,24 +3,25 @@
 // with the width and implied decimals of its position code.
 #include "nucdata/wallet.h"
 
-#include "scratch.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <string_view>
 
+#include "base/capacity.h"
+#include "base/failure.h"
 #include "nucdata/fixedfield.h"
-#include "nucdata/masses.h"
-#include "run/failure.h"
+#include "nucdata/mass_table.h"
 
 namespace ferund {
 namespace {
@@ -29,8 +30,33 @@ namespace fs = std::filesystem;
 using ::testing::ContainsRegex;
 using ::testing::HasSubstr;
 
+// The message of the RunFailure thrown by f, or "" when none is thrown.
+template <typename F>
+std::string failure_of(F&& f) {
+  try {
+    f();
+  } catch (const RunFailure& e) {
+    return e.what();
+  }
+  return "";
+}
+
 // The table is about half a megabyte: keep it off the stack.
-std::unique_ptr<masses> fresh_table() { return std::make_unique<masses>(); }
+std::unique_ptr<MassTable> fresh_table() { return std::make_unique<MassTable>(); }
+
+// Reads the bytes and sets their masses in the table, as a run does.
+WalletContents load(std::string_view bytes, MassTable& table) {
+  WalletContents contents = parse_wallet(bytes);
+  set_masses(contents, table);
+  return contents;
+}
+
+bool same_table(const MassTable& x, const MassTable& y) {
+  for (int a = MassTable::kAMin; a <= MassTable::kAMax; ++a)
+    for (int z = MassTable::kZMin; z <= MassTable::kZMax; ++z)
+      if (x.mass_u(a, z) != y.mass_u(a, z)) return false;
+  return true;
+}
 
 std::string padded(std::string_view text, std::size_t width) {
   std::string s(text);
@@ -66,7 +92,7 @@ TEST(PositionCode, FirstBlankAmongCharactersFourToNine) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("text \"" + std::string(c.text) + "\"");
-    EXPECT_EQ(c.code, position_code(c.text));
+    EXPECT_EQ(c.code, excess_position_code(c.text));
   }
 }
 
@@ -116,19 +142,19 @@ const ExcessCase kExcessCases[] = {
 TEST(WalletExcess, WidthAndImpliedDecimalsFollowThePositionCode) {
   for (const auto& c : kExcessCases) {
     SCOPED_TRACE("text \"" + std::string(c.text) + "\"");
-    EXPECT_EQ(c.code, position_code(columns(record(" 28", " 14", c.text), 24, 10)));
+    EXPECT_EQ(c.code, excess_position_code(columns(record(" 28", " 14", c.text), 24, 10)));
     auto table = fresh_table();
-    const WalletResult r = parse_wallet(record(" 28", " 14", c.text) + "\n", *table);
-    EXPECT_EQ(1, r.records);
-    EXPECT_EQ(mass_u(c.excess, 28), table->amass(28, 14));
+    const WalletContents r = load(record(" 28", " 14", c.text) + "\n", *table);
+    EXPECT_EQ(1, r.lines_read);
+    EXPECT_EQ(mass_u(c.excess, 28), table->mass_u(28, 14));
   }
 }
 
 TEST(WalletExcess, CodeFourRecordReplacesAnEarlierValue) {
   // 12C written as "0.0" must not keep the mass of an earlier record or 0.
   auto table = fresh_table();
-  parse_wallet(record(" 12", "  6", "0.1234567") + "\n" + record(" 12", "  6", "0.0") + "\n", *table);
-  EXPECT_EQ(12.0, table->amass(12, 6));
+  load(record(" 12", "  6", "0.1234567") + "\n" + record(" 12", "  6", "0.0") + "\n", *table);
+  EXPECT_EQ(12.0, table->mass_u(12, 6));
 }
 
 TEST(WalletRecords, RealLinesOfTheAme2020Wallet) {
@@ -150,71 +176,71 @@ TEST(WalletRecords, RealLinesOfTheAme2020Wallet) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.line));
     auto table = fresh_table();
-    parse_wallet(std::string(c.line) + "\n", *table);
-    EXPECT_EQ(mass_u(c.excess, c.a), table->amass(c.a, c.z));
+    load(std::string(c.line) + "\n", *table);
+    EXPECT_EQ(mass_u(c.excess, c.a), table->mass_u(c.a, c.z));
   }
   // The documented 28Si mass.
   auto table = fresh_table();
-  parse_wallet(std::string(cases[4].line) + "\n", *table);
-  EXPECT_EQ(27.97692667740204, table->amass(28, 14));
+  load(std::string(cases[4].line) + "\n", *table);
+  EXPECT_EQ(27.97692667740204, table->mass_u(28, 14));
 }
 
 TEST(WalletRecords, SkippedColumnsMayHoldAnything) {
   // Columns 4-6, 9-12, 22-23 and from 34 on are skipped, 7-8 read but not used.
   const std::string line = " 28#@!?%$&*( 14      ~~-21.49280 #!?~ 1e2e3";
   auto table = fresh_table();
-  parse_wallet(line + "\n", *table);
-  EXPECT_EQ(mass_u(-21.49280, 28), table->amass(28, 14));
+  load(line + "\n", *table);
+  EXPECT_EQ(mass_u(-21.49280, 28), table->mass_u(28, 14));
 }
 
 TEST(WalletRecords, SixColumnNumberIsCheckedButNeverUsed) {
   for (std::string_view six : {"", "  1234", "-1.5E3", "12.345", "  -  7", "1.5-2", "1 2 3", "  1D+2", "+.5"}) {
     SCOPED_TRACE("columns 16-21 \"" + std::string(six) + "\"");
     auto table = fresh_table();
-    parse_wallet(record(" 28", " 14", "-21.49280", six) + "\n", *table);
-    EXPECT_EQ(mass_u(-21.49280, 28), table->amass(28, 14));
+    load(record(" 28", " 14", "-21.49280", six) + "\n", *table);
+    EXPECT_EQ(mass_u(-21.49280, 28), table->mass_u(28, 14));
   }
 }
 
 TEST(WalletRecords, LastLineWithoutLineEndIsARecord) {
   auto table = fresh_table();
-  const WalletResult r =
-      parse_wallet(record("  4", "  2", "2.4249159") + "\n" + record(" 28", " 14", "-21.49280"), *table);
-  EXPECT_EQ(2, r.records);
-  EXPECT_EQ(mass_u(2.4249159, 4), table->amass(4, 2));
-  EXPECT_EQ(mass_u(-21.49280, 28), table->amass(28, 14));
+  const WalletContents r =
+      load(record("  4", "  2", "2.4249159") + "\n" + record(" 28", " 14", "-21.49280"), *table);
+  EXPECT_EQ(2, r.lines_read);
+  EXPECT_EQ(mass_u(2.4249159, 4), table->mass_u(4, 2));
+  EXPECT_EQ(mass_u(-21.49280, 28), table->mass_u(28, 14));
 }
 
 TEST(WalletRecords, LaterRecordOfTheSameNuclideWins) {
   auto table = fresh_table();
-  parse_wallet(record(" 28", " 14", "-21.49280") + "\n" + record(" 27", " 13", "-17.19678") + "\n" +
+  load(record(" 28", " 14", "-21.49280") + "\n" + record(" 27", " 13", "-17.19678") + "\n" +
                    record(" 28", " 14", "-2.75") + "\n",
                *table);
-  EXPECT_EQ(mass_u(-2.75, 28), table->amass(28, 14));
-  EXPECT_EQ(mass_u(-17.19678, 27), table->amass(27, 13));
+  EXPECT_EQ(mass_u(-2.75, 28), table->mass_u(28, 14));
+  EXPECT_EQ(mass_u(-17.19678, 27), table->mass_u(27, 13));
   // Across loads as well.
-  parse_wallet(record(" 27", " 13", "1.5") + "\n", *table);
-  EXPECT_EQ(mass_u(1.5, 27), table->amass(27, 13));
-  EXPECT_EQ(mass_u(-2.75, 28), table->amass(28, 14));
+  load(record(" 27", " 13", "1.5") + "\n", *table);
+  EXPECT_EQ(mass_u(1.5, 27), table->mass_u(27, 13));
+  EXPECT_EQ(mass_u(-2.75, 28), table->mass_u(28, 14));
 }
 
 TEST(WalletRecords, NeutronElectronAndTableCornersAreStored) {
   auto table = fresh_table();
-  parse_wallet(record("  1", "  0", "8.0713181", "", "n") + "\n" + record(" -1", " -1", "932.01100", "", "e") + "\n" +
+  load(record("  1", "  0", "8.0713181", "", "n") + "\n" + record(" -1", " -1", "932.01100", "", "e") + "\n" +
                    record("300", "200", "1.5") + "\n" + record("300", " -1", "-2.75") + "\n" +
                    record(" -1", "200", "-123 ") + "\n",
                *table);
-  EXPECT_EQ(mass_u(8.0713181, 1), table->amass(1, 0));
-  EXPECT_EQ(mass_u(932.01100, -1), table->amass(-1, -1));
-  EXPECT_EQ(mass_u(1.5, 300), table->amass(300, 200));
-  EXPECT_EQ(mass_u(-2.75, 300), table->amass(300, -1));
-  EXPECT_EQ(mass_u(-1.23, -1), table->amass(-1, 200));
+  EXPECT_EQ(mass_u(8.0713181, 1), table->mass_u(1, 0));
+  EXPECT_EQ(mass_u(932.01100, -1), table->mass_u(-1, -1));
+  EXPECT_EQ(mass_u(1.5, 300), table->mass_u(300, 200));
+  EXPECT_EQ(mass_u(-2.75, 300), table->mass_u(300, -1));
+  EXPECT_EQ(mass_u(-1.23, -1), table->mass_u(-1, 200));
   // Neighbours of the stored entries were never set.
-  EXPECT_EQ(0.0, table->amass(1, 1));
-  EXPECT_EQ(0.0, table->amass(0, 0));
-  EXPECT_EQ(0.0, table->amass(-1, 0));
-  EXPECT_EQ(0.0, table->amass(0, -1));
-  EXPECT_EQ(0.0, table->amass(299, 200));
+  EXPECT_EQ(0.0, table->mass_u(1, 1));
+  EXPECT_EQ(0.0, table->mass_u(0, 0));
+  EXPECT_EQ(0.0, table->mass_u(-1, 0));
+  EXPECT_EQ(0.0, table->mass_u(0, -1));
+  EXPECT_EQ(0.0, table->mass_u(299, 200));
 }
 
 TEST(WalletRecords, RecordsOutsideTheTableAreIgnored) {
@@ -223,13 +249,13 @@ TEST(WalletRecords, RecordsOutsideTheTableAreIgnored) {
                               record(" -2", "  1", "1.5") + "\n" + record("  1", " -2", "1.5") + "\n" +
                               record("999", "999", "1.5") + "\n" + record("-99", "-99", "1.5") + "\n";
   auto expected = fresh_table();
-  parse_wallet(inside, *expected);
+  load(inside, *expected);
   auto table = fresh_table();
-  const WalletResult r = parse_wallet(record("301", "  0", "1.5") + "\n" + inside + outside, *table);
-  EXPECT_EQ(9, r.records);
-  EXPECT_TRUE(expected->table == table->table);
-  EXPECT_EQ(0.0, table->amass(301, 0));
-  EXPECT_EQ(0.0, table->amass(-2, 1));
+  const WalletContents r = load(record("301", "  0", "1.5") + "\n" + inside + outside, *table);
+  EXPECT_EQ(9, r.lines_read);
+  EXPECT_TRUE(same_table(*expected, *table));
+  EXPECT_EQ(0.0, table->mass_u(301, 0));
+  EXPECT_EQ(0.0, table->mass_u(-2, 1));
 }
 
 TEST(WalletRecords, TwoLoadsGiveTheSameTableAndNothingIsCleared) {
@@ -237,26 +263,26 @@ TEST(WalletRecords, TwoLoadsGiveTheSameTableAndNothingIsCleared) {
                              record(" 12", "  6", "0.0") + "\n" + record(" 28", " 14", "-21.49280") + "\n" +
                              record(" 28", " 14", "-123") + "\n" + record("208", " 82", "-21.74852") + "\n";
   auto once = fresh_table();
-  parse_wallet(wallet, *once);
+  load(wallet, *once);
   auto twice = fresh_table();
-  parse_wallet(wallet, *twice);
-  parse_wallet(wallet, *twice);
-  EXPECT_TRUE(once->table == twice->table);
-  EXPECT_EQ(mass_u(-1.23, 28), twice->amass(28, 14));
+  load(wallet, *twice);
+  load(wallet, *twice);
+  EXPECT_TRUE(same_table(*once, *twice));
+  EXPECT_EQ(mass_u(-1.23, 28), twice->mass_u(28, 14));
 
   // A load of a file without 208Pb, and of an empty file, leave the entry.
-  parse_wallet(record(" 28", " 14", "-2.75") + "\n", *twice);
-  parse_wallet("", *twice);
-  EXPECT_EQ(mass_u(-21.74852, 208), twice->amass(208, 82));
-  EXPECT_EQ(mass_u(-2.75, 28), twice->amass(28, 14));
+  load(record(" 28", " 14", "-2.75") + "\n", *twice);
+  load("", *twice);
+  EXPECT_EQ(mass_u(-21.74852, 208), twice->mass_u(208, 82));
+  EXPECT_EQ(mass_u(-2.75, 28), twice->mass_u(28, 14));
 }
 
 TEST(WalletRecords, EmptyFileLoadsNothing) {
   auto table = fresh_table();
-  const WalletResult r = parse_wallet("", *table);
-  EXPECT_EQ(0, r.records);
+  const WalletContents r = load("", *table);
+  EXPECT_EQ(0, r.lines_read);
   EXPECT_FALSE(r.truncated);
-  EXPECT_TRUE(fresh_table()->table == table->table);
+  EXPECT_TRUE(same_table(*fresh_table(), *table));
 }
 
 TEST(WalletErrors, FieldBreakingTheNumberRuleNamesFileAndLine) {
@@ -288,7 +314,7 @@ TEST(WalletErrors, FieldBreakingTheNumberRuleNamesFileAndLine) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     auto table = fresh_table();
-    const std::string message = failure_of([&] { parse_wallet(c.bytes, *table); });
+    const std::string message = failure_of([&] { load(c.bytes, *table); });
     if (message.empty()) {
       ADD_FAILURE() << "no failure";
       continue;
@@ -302,8 +328,8 @@ TEST(WalletErrors, FieldBreakingTheNumberRuleNamesFileAndLine) {
 std::string wallet_of(int records) {
   std::string bytes;
   for (int i = 0; i < records; ++i) {
-    const int a = i < 10000 ? 1 + i / 100 : 250;
-    const int z = i < 10000 ? i % 100 : 100;
+    const int a = i < kWalletRecordCapacity ? 1 + i / 100 : 250;
+    const int z = i < kWalletRecordCapacity ? i % 100 : 100;
     char line[64];
     std::snprintf(line, sizeof line, "%3d   Xx    %3d        %9.4f\n", a, z, 0.5 + i * 0.0001);
     bytes += line;
@@ -313,84 +339,115 @@ std::string wallet_of(int records) {
 
 TEST(WalletLimit, OnlyTheFirstTenThousandRecordsAreLoaded) {
   auto table = fresh_table();
-  WalletResult r = parse_wallet(wallet_of(10001), *table);
-  EXPECT_EQ(10000, r.records);
+  WalletContents r = load(wallet_of(kWalletRecordCapacity + 1), *table);
+  EXPECT_EQ(kWalletRecordCapacity, r.lines_read);
   EXPECT_TRUE(r.truncated);
-  EXPECT_EQ(mass_u(0.5, 1), table->amass(1, 0));          // record 1
-  EXPECT_EQ(mass_u(1.4999, 100), table->amass(100, 99));  // record 10000
-  EXPECT_EQ(0.0, table->amass(250, 100));                 // record 10001
+  EXPECT_EQ(mass_u(0.5, 1), table->mass_u(1, 0));          // record 1
+  EXPECT_EQ(mass_u(1.4999, 100), table->mass_u(100, 99));  // record 10000
+  EXPECT_EQ(0.0, table->mass_u(250, 100));                 // record 10001
 
   // Record 10001 repeating record 1 does not replace it.
   auto again = fresh_table();
-  parse_wallet(wallet_of(10000) + record("  1", "  0", "-2.75") + "\n", *again);
-  EXPECT_EQ(mass_u(0.5, 1), again->amass(1, 0));
+  load(wallet_of(kWalletRecordCapacity) + record("  1", "  0", "-2.75") + "\n", *again);
+  EXPECT_EQ(mass_u(0.5, 1), again->mass_u(1, 0));
 
   auto exact = fresh_table();
-  r = parse_wallet(wallet_of(10000), *exact);
-  EXPECT_EQ(10000, r.records);
+  r = load(wallet_of(kWalletRecordCapacity), *exact);
+  EXPECT_EQ(kWalletRecordCapacity, r.lines_read);
   EXPECT_FALSE(r.truncated);
-  EXPECT_TRUE(exact->table == table->table);
+  EXPECT_TRUE(same_table(*exact, *table));
 }
 
-TEST(LoadMass, NoteOnTheTerminalOncePerRunForALongFile) {
-  TempDir dir;
-  dir.write("wallet.dat", wallet_of(10001));
-  auto table = fresh_table();
-  std::ostringstream term;
-  bool reported = false;
-  loadmass(dir.path(), *table, term, reported);
-  loadmass(dir.path(), *table, term, reported);
-  EXPECT_EQ(" wallet.dat has more than 10000 records; only the first 10000 are loaded.\n", term.str());
-  EXPECT_TRUE(reported);
-  EXPECT_EQ(mass_u(1.4999, 100), table->amass(100, 99));
-  EXPECT_EQ(0.0, table->amass(250, 100));
+TEST(WalletErrors, MessageQuotesTheFieldAsRead) {
+  const std::string good = record(" 28", " 14", "-21.49280") + "\n";
+  struct Case {
+    std::string bytes;
+    std::string message;
+  };
+  const Case cases[] = {
+      {good + record("2a ", " 14", "-2.75") + "\n", "wallet.dat line 2: mass number A (columns 1-3) is not a number: \"2a \""},
+      {record(" 28", " x4", "-2.75") + "\n", "wallet.dat line 1: atomic number Z (columns 13-15) is not a number: \" x4\""},
+      // A sign alone in an integer field is no number; blanks alone read 0.
+      {good + record("  +", " 14", "-2.75") + "\n", "wallet.dat line 2: mass number A (columns 1-3) is not a number: \"  +\""},
+      {good + good + record(" 28", " - ", "-2.75") + "\n",
+       "wallet.dat line 3: atomic number Z (columns 13-15) is not a number: \" - \""},
+      {good + record(" 28", " 14", "-2.75", " 1a2") + "\n",
+       "wallet.dat line 2: number in columns 16-21 is not a number: \" 1a2  \""},
+      // The excess is quoted over the columns its position code gives, a
+      // short line continued by blanks.
+      {good + record(" 28", " 14", "-2.7x") + "\n", "wallet.dat line 2: mass excess (from column 24) is not a number: \"-2.7x \""},
+      {record(" 28", " 14", "-2.7x5") + "\n" + good + record(" 28", " 14", "1x") + "\n",
+       "wallet.dat line 1: mass excess (from column 24) is not a number: \"-2.7x5 \""},
+      // Every A, Z and 6-column number is checked before any excess.
+      {record(" 28", " 14", "-2.7x5") + "\n" + good + record(" 28", "  -", "1.5") + "\n",
+       "wallet.dat line 3: atomic number Z (columns 13-15) is not a number: \"  -\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    EXPECT_EQ(c.message, failure_of([&] { parse_wallet(c.bytes); }));
+  }
+  EXPECT_THAT(failure_of([&] { parse_wallet(record(" 28", " x4", "1") + "\n", "masses.txt"); }),
+              HasSubstr("masses.txt line 1: atomic number Z"));
 }
 
-TEST(LoadMass, NoNoteForTenThousandRecordsOrFewer) {
-  TempDir dir;
+TEST(WalletRecords, BlankIntegerFieldsReadZero) {
   auto table = fresh_table();
-  for (int n : {0, 1, 10000}) {
+  const WalletContents r = load(record("   ", "   ", "1.5") + "\n", *table);
+  ASSERT_EQ(1u, r.entries.size());
+  EXPECT_EQ(0, r.entries[0].a);
+  EXPECT_EQ(0, r.entries[0].z);
+  EXPECT_EQ(mass_u(1.5, 0), table->mass_u(0, 0));
+}
+
+TEST(WalletCacheTake, GivesTheContentsOfTheBytesTakenLast) {
+  WalletCache cache;
+  const std::string first = record(" 28", " 14", "-21.49280") + "\n" + record("  1", "  0", "8.0713181") + "\n";
+  cache.read_buffer() = first;
+  const WalletContents& a = cache.take();
+  ASSERT_EQ(2u, a.entries.size());
+  EXPECT_EQ(27.97692667740204, a.entries[0].mass_u);
+  EXPECT_EQ(2, a.lines_read);
+
+  // The same bytes again give the same contents; other bytes their own.
+  cache.read_buffer() = first;
+  EXPECT_EQ(2u, cache.take().entries.size());
+  cache.read_buffer() = record(" 27", " 13", "1.5") + "\n";
+  const WalletContents& b = cache.take();
+  ASSERT_EQ(1u, b.entries.size());
+  EXPECT_EQ(mass_u(1.5, 27), b.entries[0].mass_u);
+  cache.read_buffer() = first;
+  EXPECT_EQ(2u, cache.take().entries.size());
+  cache.read_buffer().clear();
+  EXPECT_EQ(0u, cache.take().entries.size());
+}
+
+TEST(WalletCacheTake, BadFieldEndsTheRunEveryTimeItIsTaken) {
+  WalletCache cache;
+  const std::string bad = record(" 28", " 14", "-21.49280") + "\n" + record("  1", "  n", "8.0713181") + "\n";
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    cache.read_buffer() = bad;
+    EXPECT_EQ("wallet.dat line 2: atomic number Z (columns 13-15) is not a number: \"  n\"",
+              failure_of([&] { cache.take(); }));
+  }
+  cache.read_buffer() = record("  1", "  0", "8.0713181") + "\n";
+  EXPECT_EQ(1u, cache.take().entries.size());
+}
+
+TEST(WalletCacheTake, TruncatedPastTheCapacity) {
+  WalletCache cache;
+  for (int n : {0, 1, kWalletRecordCapacity, kWalletRecordCapacity + 1}) {
     SCOPED_TRACE(n);
-    dir.write("wallet.dat", wallet_of(n));
-    std::ostringstream term;
-    bool reported = false;
-    loadmass(dir.path(), *table, term, reported);
-    EXPECT_EQ("", term.str());
-    EXPECT_FALSE(reported);
+    cache.read_buffer() = wallet_of(n);
+    const WalletContents& c = cache.take();
+    EXPECT_EQ(std::min(n, kWalletRecordCapacity), c.lines_read);
+    EXPECT_EQ(n > kWalletRecordCapacity, c.truncated);
   }
 }
 
-TEST(LoadMass, ReadsWalletDatFromTheDirectory) {
-  TempDir dir;
-  dir.write("wallet.dat", record(" 28", " 14", "-21.49280") + "\n" + record("  1", "  0", "8.0713181") + "\n");
-  auto table = fresh_table();
-  std::ostringstream term;
-  bool reported = false;
-  loadmass(dir.path(), *table, term, reported);
-  EXPECT_EQ(27.97692667740204, table->amass(28, 14));
-  EXPECT_EQ(mass_u(8.0713181, 1), table->amass(1, 0));
-  EXPECT_EQ("", term.str());
-}
-
-TEST(LoadMass, MissingFileEndsTheRunNamingIt) {
-  TempDir dir;
-  auto table = fresh_table();
-  std::ostringstream term;
-  bool reported = false;
-  const std::string message = failure_of([&] { loadmass(dir.path(), *table, term, reported); });
-  EXPECT_THAT(message, HasSubstr("wallet.dat"));
-  EXPECT_EQ("", term.str());
-}
-
-TEST(LoadMass, BadFieldEndsTheRunNamingFileAndLine) {
-  TempDir dir;
-  dir.write("wallet.dat", record(" 28", " 14", "-21.49280") + "\n" + record("  1", "  n", "8.0713181") + "\n");
-  auto table = fresh_table();
-  std::ostringstream term;
-  bool reported = false;
-  const std::string message = failure_of([&] { loadmass(dir.path(), *table, term, reported); });
-  EXPECT_THAT(message, HasSubstr("wallet.dat"));
-  EXPECT_THAT(message, ContainsRegex("line 2([^0-9]|$)"));
+std::string file_bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // The AME2020 wallet against the raw evaluation it was made from.
@@ -398,10 +455,8 @@ TEST(Ame2020Wallet, MassesAgreeWithTheRawTable) {
   const fs::path dir = FERUND_SHARED_DATA;
   if (!fs::exists(dir / "wallet.dat")) GTEST_SKIP() << "no " << (dir / "wallet.dat");
   auto table = fresh_table();
-  std::ostringstream term;
-  bool reported = false;
-  loadmass(dir, *table, term, reported);
-  EXPECT_EQ("", term.str());
+  const WalletContents contents = load(file_bytes(dir / "wallet.dat"), *table);
+  EXPECT_FALSE(contents.truncated);
 
   // Mass excesses in keV from mass_1.mas20.txt, and the text of the wallet
   // line (columns 24-32). The wallet rounds to nine characters, so the raw
@@ -421,16 +476,16 @@ TEST(Ame2020Wallet, MassesAgreeWithTheRawTable) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const double u = table->amass(c.a, c.z);
+    const double u = table->mass_u(c.a, c.z);
     EXPECT_EQ(mass_u(c.text_mev, c.a), u);
     EXPECT_NEAR(c.raw_kev / 1000.0, (u - c.a) * 931.5, c.rounding_mev + 1e-6);
   }
-  EXPECT_EQ(27.97692667740204, table->amass(28, 14));
-  EXPECT_EQ(12.0, table->amass(12, 6));
+  EXPECT_EQ(27.97692667740204, table->mass_u(28, 14));
+  EXPECT_EQ(12.0, table->mass_u(12, 6));
   // The electron's excess is written to 5 decimals of MeV, so its mass in u
   // is met within half a unit of that place.
-  EXPECT_NEAR(0.000548580, table->amass(-1, -1), 0.5e-5 / 931.5);
-  EXPECT_EQ(0.0, table->amass(0, 0));  // the gamma has no line
+  EXPECT_NEAR(0.000548580, table->mass_u(-1, -1), 0.5e-5 / 931.5);
+  EXPECT_EQ(0.0, table->mass_u(0, 0));  // the gamma has no line
 }
 
 }  // namespace

@@ -1,0 +1,102 @@
+#include "run/program.h"
+
+#include "base/failure.h"
+#include "input/reaction.h"
+#include "input/values.h"
+#include "run/command_line.h"
+#include "run/driver.h"
+#include "run/session.h"
+#include "run/stick_table.h"
+
+#ifndef FERUND_VERSION
+#define FERUND_VERSION "unknown"
+#endif
+
+namespace ferund {
+namespace {
+
+int usage_error(std::ostream& err, const std::string& reason) {
+  err << "ferund: " << reason << "\nTry 'ferund --help' for more information.\n";
+  err.flush();
+  return 2;
+}
+
+// The table goes to standard output for "-", else into its file.
+void write_output(Disk& disk, std::ostream& out, const std::string& name, const std::string& text) {
+  if (name == "-") {
+    out << text;
+    out.flush();
+    return;
+  }
+  auto file = disk.create_output(name);
+  file->stream() << text;
+  file->commit();
+}
+
+std::vector<TypedAngle> typed_angles(const std::vector<double>& radians, const std::vector<double>& degrees) {
+  std::vector<TypedAngle> angles;
+  for (std::size_t i = 0; i < radians.size() && i < degrees.size(); ++i) angles.push_back({radians[i], degrees[i]});
+  return angles;
+}
+
+}  // namespace
+
+int run_program(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out, std::ostream& err,
+                Disk& disk) {
+  const ParsedCommandLine parsed = parse_command_line(arguments);
+  if (!parsed.options) return usage_error(err, parsed.error);
+  const Options& options = *parsed.options;
+  if (options.help) {
+    out << usage_text();
+    out.flush();
+    return 0;
+  }
+  if (options.version) {
+    out << "ferund " << FERUND_VERSION << '\n';
+    out.flush();
+    return 0;
+  }
+
+  // Every code is checked before any file is touched.
+  std::vector<Reaction> reactions;
+  for (std::size_t i = 0; i < options.reactions.size(); ++i) {
+    const CodeCheck check = check_code(options.reactions[i]);
+    if (!check.reaction)
+      return usage_error(err, "reaction " + std::to_string(i + 1) + " \"" + options.reactions[i] + "\": " + check.reason);
+    reactions.push_back(*check.reaction);
+  }
+
+  try {
+    if (reactions.empty()) {
+      Session session(disk, out, options.files);
+      dialogue(in, out, session, [&] {
+        if (options.table) write_output(disk, out, *options.table, stick_table(session.reactions(), session.sticks(), {}, options.charge));
+      });
+      return 0;
+    }
+    const std::vector<double> energies =
+        options.beam_energies.empty() ? std::vector<double>{kStartBeamEnergy} : options.beam_energies;
+    const std::vector<double> angles = options.angles.empty() ? std::vector<double>{kStartAngle} : options.angles;
+    Session session(disk, err, options.files);
+    session.open_plot();
+    for (const Reaction& reaction : reactions) {
+      session.load_masses();
+      session.add_reaction(reaction, energies, angles);
+    }
+    session.finish(options.level_labels);
+    if (options.table)
+      write_output(disk, out, *options.table,
+                   stick_table(session.reactions(), session.sticks(), typed_angles(angles, options.angle_degrees),
+                               options.charge));
+    if (!options.identify.empty())
+      write_output(disk, out, "-", identify_peaks(session.reactions(), options.identify, energies[0], angles[0]));
+    return 0;
+  } catch (const RunFailure& failure) {
+    out.flush();
+    err << "ferund: " << failure.what() << '\n';
+    err.flush();
+    return 1;
+  }
+}
+
+}  // namespace ferund

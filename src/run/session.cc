@@ -1,0 +1,112 @@
+#include "run/session.h"
+
+#include <cstring>
+
+#include "base/capacity.h"
+#include "base/failure.h"
+#include "base/lines.h"
+
+namespace ferund {
+
+Session::Session(Disk& disk, std::ostream& notes, FileNames names)
+    : disk_(disk), notes_(notes), names_(std::move(names)) {}
+
+Session::~Session() = default;
+
+void Session::open_plot() {
+  plot_file_ = disk_.create_output(names_.plot);
+  plot_ = std::make_unique<PlotWriter>(plot_file_->stream());
+  plot_->write_template();
+  check_plot();
+}
+
+void Session::check_plot() {
+  if (!plot_->good()) throw RunFailure("cannot write " + names_.plot);
+}
+
+CommentSink Session::plot_comments() {
+  return [this](std::string_view line) { plot_->comment(line); };
+}
+
+void Session::load_masses() {
+  const ReadResult r = disk_.read(names_.wallet, wallet_.read_buffer());
+  if (r.status != ReadStatus::kOk) throw RunFailure("cannot open " + names_.wallet + ": " + std::strerror(r.error));
+  const WalletContents& contents = wallet_.take(names_.wallet);
+  set_masses(contents, masses_);
+  if (contents.truncated && !wallet_note_given_) {
+    wallet_note_given_ = true;
+    write_free(notes_, wallet_capacity_note());
+  }
+}
+
+std::vector<double> Session::load_levels(const Nuclide& nuclide) {
+  std::string& buffer = levels_.read_buffer();
+  const ReadResult r = disk_.read(names_.levels, buffer);
+  if (r.status == ReadStatus::kFailed)
+    throw RunFailure("cannot read " + names_.levels + ": " + std::strerror(r.error));
+  if (r.status == ReadStatus::kMissing) {
+    // A missing level file is created empty: every nuclide then has no level.
+    if (const int error = disk_.create_empty(names_.levels))
+      throw RunFailure("cannot create " + names_.levels + ": " + std::strerror(error));
+    buffer.clear();
+  }
+  levels_.take(names_.levels);
+  std::vector<double> levels = levels_.levels(nuclide.a, nuclide.z);
+  if (levels_.summary().past_limit && !level_note_given_) {
+    level_note_given_ = true;
+    write_free(notes_, level_limit_note());
+  }
+  return levels;
+}
+
+void Session::add_reaction(const Reaction& reaction, const std::vector<double>& beam_energies,
+                           const std::vector<double>& angles) {
+  SweptReaction swept;
+  swept.reaction = reaction;
+  swept.band = static_cast<std::int32_t>(reactions_.size());
+
+  SweepInput input;
+  const Nuclide* slots[4] = {&reaction.target, &reaction.projectile, &reaction.ejectile, &reaction.residual};
+  double ground[4];
+  for (std::size_t k = 0; k < 4; ++k) {
+    const double u = masses_.mass_u(slots[k]->a, slots[k]->z);
+    input.partners[k] = {slots[k]->a, slots[k]->z, u};
+    ground[k] = u * kMeVPerU;
+    if (slots[k]->a >= 1 && u == 0) swept.masses_known = false;
+  }
+  swept.ground = {ground[kTarget], ground[kProjectile], ground[kEjectile], ground[kResidual]};
+  input.residual_levels = load_levels(reaction.residual);
+  input.ejectile_levels = load_levels(reaction.ejectile);
+  swept.residual_levels = input.residual_levels;
+  input.beam_energies = beam_energies;
+  input.angles = angles;
+  input.band = swept.band;
+  input.room = sticks_.size() < static_cast<std::size_t>(kStickCapacity) ? kStickCapacity - sticks_.size() : 0;
+
+  const SweepResult result = sweep_reaction(input);
+  const std::string capacity_line = " " + stick_capacity_note();
+  for (const SweepNote& note : result.notes) {
+    if (note.line == capacity_line) {
+      if (capacity_note_given_) continue;  // once per run
+      capacity_note_given_ = true;
+    }
+    if (note.to_plot) plot_->comment(note.line);
+    notes_ << note.line << '\n';
+  }
+  sticks_.insert(sticks_.end(), result.sticks.begin(), result.sticks.end());
+  if (swept.band < 4)
+    plot_->reaction_label(reaction.code, swept.band + 1, beam_energies.at(0), angles.at(0));
+  check_plot();
+  reactions_.push_back(std::move(swept));
+}
+
+void Session::finish(bool level_labels) {
+  if (level_labels)
+    for (const Stick& s : sticks_) plot_->level_label(s.energy, s.band, s.residual_level);
+  for (const Stick& s : sticks_) plot_->data_row(s.energy, s.band);
+  plot_->flush();
+  check_plot();
+  plot_file_->commit();
+}
+
+}  // namespace ferund

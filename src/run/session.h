@@ -1,0 +1,92 @@
+#pragma once
+// One run of the program, whichever way it was asked for: the plot file,
+// the data files read again before every use, the reactions swept in turn
+// and the sticks they gave. The dialogue and the command line both drive a
+// Session, so the same answers give the same files.
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "base/comments.h"
+#include "input/reaction.h"
+#include "kinematics/observables.h"
+#include "kinematics/sweep.h"
+#include "nucdata/levels.h"
+#include "nucdata/mass_table.h"
+#include "nucdata/wallet.h"
+#include "plotfile/plot_writer.h"
+#include "run/disk.h"
+
+namespace ferund {
+
+inline constexpr const char* kWalletFile = "wallet.dat";
+inline constexpr const char* kLevelFile = "level_energy.dat";
+inline constexpr const char* kPlotFile = "ferund.agr";
+
+struct FileNames {
+  std::string wallet = kWalletFile;
+  std::string levels = kLevelFile;
+  std::string plot = kPlotFile;
+};
+
+// A reaction as the run computed it: what a stick table or a peak
+// identification needs beside the sticks.
+struct SweptReaction {
+  Reaction reaction;
+  std::int32_t band = 0;
+  FourMasses ground;                   // table masses in MeV, no excitation
+  bool masses_known = true;            // every partner with A >= 1 has a mass
+  std::vector<double> residual_levels;  // as loaded, before the sweep struck any
+};
+
+class Session {
+ public:
+  // Notes for the user (out of range, missing masses or levels, capacities)
+  // go to `notes`.
+  Session(Disk& disk, std::ostream& notes, FileNames names = {});
+  ~Session();
+
+  bool plot_open() const { return plot_ != nullptr; }
+  // Creates the plot file and writes its template.
+  void open_plot();
+  // Reads the mass table again (every reaction does).
+  void load_masses();
+  // Where the messages of a rejected reaction code go in the plot file.
+  CommentSink plot_comments();
+  // Loads the levels of the residual and the ejectile, sweeps the reaction
+  // over the energies and angles, writes its notes and, for the first four
+  // reactions, its label (the first one with the title, showing the first
+  // energy and angle).
+  void add_reaction(const Reaction& reaction, const std::vector<double>& beam_energies,
+                    const std::vector<double>& angles);
+  // The level labels (when wanted) and the data rows; the plot file is then
+  // complete and takes its place.
+  void finish(bool level_labels);
+
+  const std::vector<Stick>& sticks() const { return sticks_; }
+  const std::vector<SweptReaction>& reactions() const { return reactions_; }
+  const MassTable& masses() const { return masses_; }
+  Disk& disk() { return disk_; }
+
+ private:
+  std::vector<double> load_levels(const Nuclide& nuclide);
+  void check_plot();
+
+  Disk& disk_;
+  std::ostream& notes_;
+  FileNames names_;
+  MassTable masses_;
+  WalletCache wallet_;
+  LevelCache levels_;
+  std::unique_ptr<OutputFile> plot_file_;
+  std::unique_ptr<PlotWriter> plot_;
+  std::vector<Stick> sticks_;
+  std::vector<SweptReaction> reactions_;
+  bool wallet_note_given_ = false;
+  bool level_note_given_ = false;
+  bool capacity_note_given_ = false;
+};
+
+}  // namespace ferund

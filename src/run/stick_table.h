@@ -1,0 +1,44 @@
+#pragma once
+// The numbers behind the plot as CSV (RFC 4180, C locale, each number in
+// the shortest form that reads back to the same double): one row per
+// stick, and the peak identification of measured ejectile energies.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "run/session.h"
+
+namespace ferund {
+
+// A laboratory angle as the user typed it in degrees beside its radians,
+// so the table shows the degrees typed.
+struct TypedAngle {
+  double radians;
+  double degrees;
+};
+
+inline constexpr const char* kStickTableHeader =
+    "band,reaction,beam_MeV,angle_deg,ejectile_Ex_MeV,residual_Ex_MeV,solution,theta_cm_deg,T_lab_MeV,Q_MeV,"
+    "recoil_T_MeV,recoil_angle_deg,jacobian,brho_Tm";
+
+// The header and one row per stick, in the order of the data rows. The
+// rigidity uses `charge` when given, the ejectile's Z otherwise.
+std::string stick_table(const std::vector<SweptReaction>& reactions, const std::vector<Stick>& sticks,
+                        const std::vector<TypedAngle>& angles, std::optional<int> charge);
+
+inline constexpr const char* kIdentifyHeader =
+    "measured_MeV,band,reaction,Ex_MeV,nearest_level_MeV,difference_keV";
+
+// For every measured energy and every reaction: the residual excitation the
+// energy means at this beam energy and angle (ejectile in its ground
+// state), and the nearest level of the residual. Sorted by measured energy,
+// then by the size of the difference.
+std::string identify_peaks(const std::vector<SweptReaction>& reactions, const std::vector<double>& measured,
+                           double beam_energy, double angle);
+
+// A number in the shortest form that reads back to the same double.
+std::string shortest(double value);
+// A CSV field, quoted when it holds a comma, a quote or a line end.
+std::string csv_field(const std::string& text);
+
+}  // namespace ferund

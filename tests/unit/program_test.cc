@@ -1,0 +1,341 @@
+// The command line against the dialogue, the stick table against an
+// independent four-momentum calculation, and the peak identification, all
+// run on files held in memory.
+#include "run/program.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "run/command_line.h"
+#include "run/session.h"
+#include "run/stick_table.h"
+
+namespace ferund {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+MemoryDisk basic_disk() {
+  MemoryDisk disk;
+  const fs::path data = fs::path(FERUND_E2E_DIR) / "data" / "basic";
+  disk.files[kWalletFile] = slurp(data / kWalletFile);
+  disk.files[kLevelFile] = slurp(data / kLevelFile);
+  return disk;
+}
+
+struct Outcome {
+  int status;
+  std::string out, err;
+};
+
+Outcome run_with(MemoryDisk& disk, const std::vector<std::string>& args, const std::string& answers = "") {
+  std::istringstream in(answers);
+  std::ostringstream out, err;
+  const int status = run_program(args, in, out, err, disk);
+  return {status, out.str(), err.str()};
+}
+
+// The plot file without the message comments, which only a dialogue with
+// rejected codes has.
+std::string without_comments(const std::string& plot) {
+  std::istringstream lines(plot);
+  std::string kept;
+  for (std::string line; std::getline(lines, line);)
+    if (!line.empty() && line[0] != '#') kept += line + '\n';
+  return kept;
+}
+
+std::vector<std::vector<std::string>> csv_rows(const std::string& text) {
+  std::vector<std::vector<std::string>> rows;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    std::vector<std::string> fields;
+    std::string field;
+    bool quoted = false;
+    for (char c : line) {
+      if (c == '"') {
+        quoted = !quoted;
+      } else if (c == ',' && !quoted) {
+        fields.push_back(field);
+        field.clear();
+      } else {
+        field += c;
+      }
+    }
+    fields.push_back(field);
+    rows.push_back(fields);
+  }
+  return rows;
+}
+
+TEST(CommandLine, SameAnswersGiveTheSamePlotFileAsTheDialogue) {
+  struct Case {
+    const char* name;
+    std::string answers;
+    std::vector<std::string> args;
+    bool comments_differ;
+  } cases[] = {
+      {"two reactions with labels", "35\n15\n28Si(p,t)\ny\n28Si(p,d)\nn\ny\n",
+       {"-E", "35", "-a", "15", "-l", "28Si(p,t)", "28Si(p,d)"}, false},
+      {"labels off, long options", "35\n15\n28Si(p,t)\nn\nn\n", {"--energy=35", "--angle", "15", "28Si(p,t)"}, false},
+      {"default energy and angle", ",\n10\n12C(a,a)\nn\nn\n", {"12C(a,a)"}, false},
+      {"out-of-range note", "20\n150\n1H(12C,12C)\nn\nn\n", {"-E", "20", "-a", "150", "1H(12C,12C)"}, false},
+      {"a retyped code against the corrected one", "35\n15\n28Sx(p,d)\n28Si(p,d)\nn\ny\n",
+       {"-l", "-E", "35", "-a", "15", "28Si(p,d)"}, true},
+  };
+  for (const Case& c : cases) {
+    MemoryDisk by_dialogue = basic_disk(), by_command = basic_disk();
+    const Outcome d = run_with(by_dialogue, {}, c.answers);
+    const Outcome k = run_with(by_command, c.args);
+    ASSERT_EQ(0, d.status) << c.name << d.err;
+    ASSERT_EQ(0, k.status) << c.name << k.err;
+    const std::string& dp = by_dialogue.files[kPlotFile];
+    const std::string& kp = by_command.files[kPlotFile];
+    if (c.comments_differ) {
+      EXPECT_NE(dp, kp) << c.name;
+      EXPECT_EQ(without_comments(dp), without_comments(kp)) << c.name;
+    } else {
+      EXPECT_EQ(dp, kp) << c.name;
+    }
+    EXPECT_EQ("", k.out) << c.name << ": standard output carries only what was asked for";
+  }
+}
+
+TEST(CommandLine, NotesGoToStandardError) {
+  MemoryDisk disk = basic_disk();
+  const Outcome k = run_with(disk, {"-E", "20", "-a", "150", "1H(12C,12C)", "28Si(p,g)"});
+  ASSERT_EQ(0, k.status);
+  EXPECT_EQ("", k.out);
+  EXPECT_NE(std::string::npos, k.err.find(" The angle is out of range. The max angle is"));
+  EXPECT_NE(std::string::npos, k.err.find(" No mass in wallet.dat for A = 29, Z = 15"));
+}
+
+TEST(CommandLine, UsageErrorsWriteNoFile) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {{"--bogus", "28Si(p,t)"}, "ferund: unknown option --bogus\n"},
+      {{"-x", "28Si(p,t)"}, "ferund: unknown option -x\n"},
+      {{"-E", "abc", "28Si(p,t)"}, "ferund: --energy: \"abc\" is not a number\n"},
+      {{"-E", "0", "28Si(p,t)"}, "ferund: --energy: the beam energy must be above 0 MeV\n"},
+      {{"-E", "-5,10", "28Si(p,t)"}, "ferund: --energy: the beam energy must be above 0 MeV\n"},
+      {{"-a", "0:10000:1", "28Si(p,t)"}, "ferund: --angle: more than 10000 values\n"},
+      {{"-a", "10:0:1", "28Si(p,t)"}, "ferund: --angle: range \"10:0:1\" needs START <= STOP and a STEP above 0\n"},
+      {{"--charge", "1.5", "28Si(p,t)"}, "ferund: --charge: \"1.5\" is not an integer\n"},
+      {{"-E", "30"}, "ferund: --energy needs reactions on the command line\n"},
+      {{"-l"}, "ferund: --labels needs reactions on the command line\n"},
+      {{"--identify", "12"}, "ferund: --identify needs reactions on the command line\n"},
+      {{"-E"}, "ferund: option -E needs a value\n"},
+      {{"28Si(p,t)", "28Sx(p,d)"}, "ferund: reaction 2 \"28Sx(p,d)\": element 28Sx not found\n"},
+  };
+  for (const Case& c : cases) {
+    MemoryDisk disk = basic_disk();
+    disk.files[kPlotFile] = "earlier plot";
+    const Outcome k = run_with(disk, c.args);
+    EXPECT_EQ(2, k.status) << c.message;
+    EXPECT_EQ(std::string(c.message) + "Try 'ferund --help' for more information.\n", k.err);
+    EXPECT_EQ("earlier plot", disk.files[kPlotFile]) << c.message;
+    EXPECT_TRUE(disk.unfinished.empty()) << c.message;
+    EXPECT_EQ(3u, disk.files.size()) << c.message;
+  }
+}
+
+TEST(CommandLine, HelpAndVersion) {
+  for (const char* flag : {"-h", "--help"}) {
+    MemoryDisk disk;
+    const Outcome k = run_with(disk, {flag});
+    EXPECT_EQ(0, k.status);
+    EXPECT_EQ(0u, k.out.rfind("Usage: ferund [OPTIONS] [REACTION...]\n", 0));
+    EXPECT_TRUE(disk.files.empty());
+  }
+  for (const char* flag : {"-V", "--version"}) {
+    MemoryDisk disk;
+    const Outcome k = run_with(disk, {flag});
+    EXPECT_EQ(0, k.status);
+    EXPECT_EQ(0u, k.out.rfind("ferund ", 0));
+    EXPECT_EQ('\n', k.out.back());
+  }
+}
+
+TEST(ValueList, OneValueCommaListsAndRanges) {
+  struct Case {
+    const char* text;
+    std::vector<double> values;
+  } cases[] = {
+      {"35", {35}},
+      {"30,35,40", {30, 35, 40}},
+      {"0:2:1", {0, 1, 2}},
+      {"0:1:0.1", {0, 0.1, 0.2, 0.30000000000000004, 0.4, 0.5, 0.6000000000000001, 0.7000000000000001, 0.8, 0.9, 1}},
+      {"0:2.5:1", {0, 1, 2}},
+      {"5:5:1", {5}},
+  };
+  for (const Case& c : cases) {
+    const ValueList list = parse_value_list(c.text);
+    EXPECT_EQ("", list.error) << c.text;
+    EXPECT_EQ(c.values, list.values) << c.text;
+  }
+  EXPECT_EQ(181u, parse_value_list("0:180:1").values.size());
+  EXPECT_EQ(10000u, parse_value_list("1:10000:1").values.size());
+  for (const char* bad : {"", "1,,2", "1:2", "1:2:3:4", "1:2:0", "a:2:1", "1e999", "nan"})
+    EXPECT_NE("", parse_value_list(bad).error) << bad;
+}
+
+TEST(StickTable, AngleScanGivesOneRowPerStick) {
+  MemoryDisk disk = basic_disk();
+  const Outcome k = run_with(disk, {"-E", "35", "-a", "0:180:1", "--table", "-", "12C(a,a)"});
+  ASSERT_EQ(0, k.status) << k.err;
+  const auto rows = csv_rows(k.out);
+  // Elastic and two inelastic levels, each at every one of the 181 angles.
+  ASSERT_EQ(1u + 3 * 181, rows.size());
+  EXPECT_EQ(kStickTableHeader, k.out.substr(0, k.out.find('\n')));
+  EXPECT_EQ("12C(a,a)", rows[1][1]);
+  EXPECT_EQ("0", rows[1][3]);
+  EXPECT_EQ("180", rows[181][3]);
+  // The plot file has the same sticks, in the same order.
+  const std::string& plot = disk.files[kPlotFile];
+  std::size_t data_rows = 0;
+  std::istringstream lines(plot);
+  for (std::string line; std::getline(lines, line);)
+    if (line.size() > 6 && line.compare(line.size() - 6, 6, ", 1, 0") == 0) ++data_rows;
+  EXPECT_EQ(rows.size() - 1, data_rows);
+}
+
+// Everything in the table from first principles: four-momentum
+// conservation, the boost into the CM, a numeric derivative for the
+// Jacobian and B rho from the SI constants.
+TEST(StickTable, EveryColumnAgreesWithFourMomentumConservation) {
+  MemoryDisk disk = basic_disk();
+  const std::vector<std::string> args = {"-E", "35", "-a", "2,15,40", "--table", "-", "28Si(p,t)", "1H(12C,12C)", "12C(a,a)"};
+  const Outcome k = run_with(disk, args);
+  ASSERT_EQ(0, k.status) << k.err;
+  const auto rows = csv_rows(k.out);
+  ASSERT_GT(rows.size(), 8u);
+
+  const double u = 931.50201416015625;
+  auto mass = [&](int a, double excess) { return (excess / 931.5 + a) * u; };
+  struct Masses {
+    double m1, m2, m3, m4;
+    int z3;
+  };
+  const Masses reactions[] = {
+      {mass(28, -21.49280), mass(1, 7.2889711), mass(3, 14.949811), mass(26, -7.141003), 1},
+      {mass(1, 7.2889711), mass(12, 0), mass(12, 0), mass(1, 7.2889711), 6},
+      {mass(12, 0), mass(4, 2.4249159), mass(4, 2.4249159), mass(12, 0), 2},
+  };
+  const double pi = 3.141592653589793;
+  std::set<std::string> solutions_seen;
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    const auto& r = rows[i];
+    ASSERT_EQ(14u, r.size());
+    const Masses& m0 = reactions[std::stoi(r[0])];
+    const double t = std::stod(r[2]), theta = std::stod(r[3]) * pi / 180;
+    const double m1 = m0.m1, m2 = m0.m2, m3 = m0.m3 + std::stod(r[4]), m4 = m0.m4 + std::stod(r[5]);
+    const double t3 = std::stod(r[8]);
+    solutions_seen.insert(r[0] + "/" + r[6]);
+
+    const double etot = t + m2 + m1, p2 = std::sqrt(t * t + 2 * t * m2);
+    const double e3 = t3 + m3, p3 = std::sqrt(e3 * e3 - m3 * m3);
+    const double p4x = -p3 * std::sin(theta), p4z = p2 - p3 * std::cos(theta);
+    const double e4 = std::sqrt(p4x * p4x + p4z * p4z + m4 * m4);
+    EXPECT_NEAR(etot, e3 + e4, 1e-7) << "energy conservation, row " << i;
+    EXPECT_NEAR(m1 + m2 - m3 - m4, std::stod(r[9]), 1e-9) << "Q, row " << i;
+    EXPECT_NEAR(e4 - m4, std::stod(r[10]), 1e-6) << "recoil energy, row " << i;
+    EXPECT_NEAR(std::atan2(-p4x, p4z) * 180 / pi, std::stod(r[11]), 1e-6) << "recoil angle, row " << i;
+
+    const double beta = p2 / etot, gamma = 1 / std::sqrt(1 - beta * beta);
+    const double cm_z = gamma * (p3 * std::cos(theta) - beta * e3), cm_x = p3 * std::sin(theta);
+    EXPECT_NEAR(std::atan2(cm_x, cm_z) * 180 / pi, std::stod(r[7]), 1e-6) << "CM angle, row " << i;
+
+    // d cos(theta_cm) / d cos(theta_lab) from the lab energies of the same
+    // solution at theta +- h, found again by conservation.
+    auto cos_cm_at = [&](double th) {
+      // p3 at angle th with the same CM momentum: solve E3 + E4 = Etot by
+      // bisection around the stick's momentum.
+      const double pcm = std::hypot(cm_x, cm_z);
+      auto cm_momentum = [&](double p) {
+        const double e = std::sqrt(p * p + m3 * m3);
+        return std::hypot(p * std::sin(th), gamma * (p * std::cos(th) - beta * e)) - pcm;
+      };
+      double lo = p3 * 0.9, hi = p3 * 1.1;
+      for (int n = 0; n < 200; ++n) {
+        const double mid = (lo + hi) / 2;
+        if ((cm_momentum(lo) < 0) == (cm_momentum(mid) < 0)) lo = mid; else hi = mid;
+      }
+      const double p = (lo + hi) / 2, e = std::sqrt(p * p + m3 * m3);
+      return gamma * (p * std::cos(th) - beta * e) / pcm;
+    };
+    if (theta > 0.01 && theta < pi - 0.01) {
+      const double h = 1e-5;
+      const double numeric = (cos_cm_at(theta + h) - cos_cm_at(theta - h)) / (std::cos(theta + h) - std::cos(theta - h));
+      EXPECT_NEAR(std::abs(numeric), std::stod(r[12]), 1e-4 * std::abs(numeric)) << "jacobian, row " << i;
+    }
+    const double p_si = p3 * 1e6 * 1.602176634e-19 / 299792458.0;
+    EXPECT_NEAR(p_si / (m0.z3 * 1.602176634e-19), std::stod(r[13]), 1e-12) << "B rho, row " << i;
+  }
+  // The recoil reaction is double-valued: both solutions show.
+  EXPECT_TRUE(solutions_seen.count("1/1") && solutions_seen.count("1/2"));
+}
+
+TEST(StickTable, ChargeStateAndNeutralEjectile) {
+  MemoryDisk disk = basic_disk();
+  const Outcome one = run_with(disk, {"-E", "35", "-a", "15", "--table", "-", "12C(a,a)"});
+  const Outcome two = run_with(disk, {"-E", "35", "-a", "15", "--table", "-", "--charge", "1", "12C(a,a)"});
+  const auto q2 = csv_rows(one.out), q1 = csv_rows(two.out);
+  EXPECT_NEAR(2 * std::stod(q2[1][13]), std::stod(q1[1][13]), 1e-15);
+  disk.files[kLevelFile] = "1 0 0\n3 2 0\n";
+  const Outcome neutral = run_with(disk, {"-E", "35", "-a", "15", "--table", "-", "2H(d,n)3He"});
+  const auto n = csv_rows(neutral.out);
+  ASSERT_GT(n.size(), 1u);
+  EXPECT_EQ("", n[1][13]);
+}
+
+TEST(StickTable, WrittenToAFileInTheDialogueToo) {
+  MemoryDisk disk = basic_disk();
+  const Outcome d = run_with(disk, {"--table", "sticks.csv"}, "35\n15\n28Si(p,t)\nn\nn\n");
+  ASSERT_EQ(0, d.status) << d.err;
+  const auto rows = csv_rows(disk.files["sticks.csv"]);
+  ASSERT_EQ(5u, rows.size());  // 26Si: 0, 1.7973, 2.78705 and 3.75756 MeV
+  EXPECT_EQ(static_cast<double>(1797.3f / 1000.0f), std::stod(rows[2][5]));
+}
+
+TEST(Identify, TheLevelAStickCameFrom) {
+  MemoryDisk disk = basic_disk();
+  const Outcome k = run_with(disk, {"-E", "35", "-a", "15", "--table", "-", "28Si(p,t)"});
+  const auto sticks = csv_rows(k.out);
+  ASSERT_EQ(5u, sticks.size());
+  const std::string measured = sticks[3][8] + "," + sticks[1][8];  // the 2.78705 MeV level and the ground state
+  const Outcome id = run_with(disk, {"-E", "35", "-a", "15", "--identify", measured, "28Si(p,t)", "16O(d,p)"});
+  ASSERT_EQ(0, id.status) << id.err;
+  const auto rows = csv_rows(id.out);
+  ASSERT_EQ(5u, rows.size());
+  EXPECT_EQ(kIdentifyHeader, id.out.substr(0, id.out.find('\n')));
+  // Sorted by measured energy: the excited level's triton first.
+  EXPECT_EQ(sticks[3][8], rows[1][0]);
+  EXPECT_EQ("28Si(p,t)", rows[1][2]);
+  EXPECT_EQ(static_cast<double>(2787.05f / 1000.0f), std::stod(rows[1][4]));
+  EXPECT_LT(std::abs(std::stod(rows[1][5])), 1e-3);
+  EXPECT_EQ("0", rows[3][4]);
+  EXPECT_LT(std::abs(std::stod(rows[3][5])), 1e-3);
+  // 17O has no levels in the file: its row has the excitation only.
+  EXPECT_EQ("16O(d,p)", rows[2][2]);
+  EXPECT_EQ("", rows[2][4]);
+  EXPECT_EQ("", rows[2][5]);
+}
+
+}  // namespace
+}  // namespace ferund

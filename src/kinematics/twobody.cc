@@ -59,13 +59,34 @@ TwoBody solve(const Combination& k) {
 
   // tan(theta) = sin(thcm) / (gcm (cos(thcm) + g3)), squared: a quadratic in
   // cos(thcm).
+  // D = 2 W m3 (gam3 - gcm): positive when the ejectile outruns the CM.
+  // When the ejectile has the target's mass and the residual the
+  // projectile's (1H(a,p)4He: the recoiling target) D is exactly zero; the
+  // sum below would come out a few units in the last place either side of
+  // zero and pick one branch or two at random.
+  const bool recoil = m1 == m3 && m2 == m4;
+  const double d = recoil ? 0.0 : (m1 - m4) * (m4 + m1) + (2 * m1 + m2 - m3) * (m2 - m3) + 2 * t * (m1 - m3);
+  const bool double_valued = !massless3 && d <= 0;
+  // The edge of the cone of a double-valued reaction, from cot^2(thmax).
+  auto cone_edge = [&] {
+    const double x = -((gcm + gam3) * (gcm * d)) / ((gam3 * gam3 - 1) * (2 * m3 * etot));
+    return std::acos(clamp_unit(std::sqrt(x / (1 + x))));
+  };
+
   const double cs = std::cos(th), sn = std::sin(th);
-  if (std::isnan(cs)) return out;  // an angle that is not a number (or infinite) reaches nothing
+  if (std::isnan(cs)) {
+    // An infinite angle lies beyond any cone: a double-valued reaction says
+    // how far it reaches; otherwise (and for an angle that is not a number)
+    // nothing is reached.
+    if (double_valued) {
+      out.thmax = cone_edge();
+      if (th > out.thmax) out.outcome = Outcome::kOutOfReach;
+    }
+    return out;
+  }
   const double cos2 = cs * cs, sin2 = sn * sn, gcm2 = gcm * gcm;
   const double qa = cos2 + gcm2 * sin2;
   const double qb = 2 * gcm2 * sin2 * c.g3;
-  // D = 2 W m3 (gam3 - gcm): positive when the ejectile outruns the CM.
-  const double d = (m1 - m4) * (m4 + m1) + (2 * m1 + m2 - m3) * (m2 - m3) + 2 * t * (m1 - m3);
   double r;
   if (massless3) {
     r = 4 * cos2;  // the limit of the form below as m3 -> 0
@@ -86,10 +107,9 @@ TwoBody solve(const Combination& k) {
   if (massless3 || d > 0) {
     // Single-valued: every laboratory angle is reached once.
     emit(cs >= 0 ? cplus : cminus);
-  } else if (d <= 0) {
+  } else if (double_valued) {
     // Double-valued: angles limited to a cone, reached twice.
-    const double x = -((gcm + gam3) * (gcm * d)) / ((gam3 * gam3 - 1) * (2 * m3 * etot));  // cot^2(thmax)
-    out.thmax = std::acos(clamp_unit(std::sqrt(x / (1 + x))));
+    out.thmax = cone_edge();
     if (th > out.thmax) {
       out.outcome = Outcome::kOutOfReach;
       return out;

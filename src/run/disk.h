@@ -22,6 +22,8 @@ class OutputFile {
  public:
   virtual ~OutputFile() = default;
   virtual std::ostream& stream() = 0;
+  // errno of a write that failed, 0 when none did or the reason is unknown.
+  virtual int write_error() const { return 0; }
   // Makes the file what the run wrote. Throws RunFailure when that fails.
   virtual void commit() = 0;
 };

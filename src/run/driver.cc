@@ -60,15 +60,21 @@ void dialogue(std::istream& in, std::ostream& term, Session& session, const std:
   term.flush();
 }
 
+void report_failure(std::ostream& out, std::ostream& err, const RunFailure& failure, Session& session) {
+  out.flush();
+  session.abandon_plot();
+  err << "ferund: " << failure.what() << '\n';
+  if (!session.plot_replaced()) err << "ferund: " << session.names().plot << " was left unchanged\n";
+  err.flush();
+}
+
 int run_dialogue(std::istream& in, std::ostream& term, std::ostream& err, Disk& disk, const FileNames& names) {
+  Session session(disk, term, names);
   try {
-    Session session(disk, term, names);
     dialogue(in, term, session);
     return 0;
   } catch (const RunFailure& failure) {
-    term.flush();
-    err << "ferund: " << failure.what() << '\n';
-    err.flush();
+    report_failure(term, err, failure, session);
     return 1;
   }
 }

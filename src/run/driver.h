@@ -7,6 +7,7 @@
 #include <ostream>
 #include <string>
 
+#include "base/failure.h"
 #include "run/disk.h"
 #include "run/session.h"
 
@@ -15,6 +16,10 @@ namespace ferund {
 // The questions and answers of one run, on a session that is set up.
 // `before_done` runs after the plot file is complete, before "Done".
 void dialogue(std::istream& in, std::ostream& term, Session& session, const std::function<void()>& before_done = {});
+
+// Reports a failure that ended the run on `err`, and whether the plot file
+// kept its earlier content; the unfinished plot file is dropped.
+void report_failure(std::ostream& out, std::ostream& err, const RunFailure& failure, Session& session);
 
 int run_dialogue(std::istream& in, std::ostream& term, std::ostream& err, Disk& disk, const FileNames& names = {});
 

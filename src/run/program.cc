@@ -66,18 +66,19 @@ int run_program(const std::vector<std::string>& arguments, std::istream& in, std
     reactions.push_back(*check.reaction);
   }
 
+  const bool scripted = !reactions.empty();
+  Session session(disk, scripted ? err : out, options.files);
   try {
-    if (reactions.empty()) {
-      Session session(disk, out, options.files);
+    if (!scripted) {
       dialogue(in, out, session, [&] {
-        if (options.table) write_output(disk, out, *options.table, stick_table(session.reactions(), session.sticks(), {}, options.charge));
+        if (options.table)
+          write_output(disk, out, *options.table, stick_table(session.reactions(), session.sticks(), {}, options.charge));
       });
       return 0;
     }
     const std::vector<double> energies =
         options.beam_energies.empty() ? std::vector<double>{kStartBeamEnergy} : options.beam_energies;
     const std::vector<double> angles = options.angles.empty() ? std::vector<double>{kStartAngle} : options.angles;
-    Session session(disk, err, options.files);
     session.open_plot();
     for (const Reaction& reaction : reactions) {
       session.load_masses();
@@ -92,9 +93,7 @@ int run_program(const std::vector<std::string>& arguments, std::istream& in, std
       write_output(disk, out, "-", identify_peaks(session.reactions(), options.identify, energies[0], angles[0]));
     return 0;
   } catch (const RunFailure& failure) {
-    out.flush();
-    err << "ferund: " << failure.what() << '\n';
-    err.flush();
+    report_failure(out, err, failure, session);
     return 1;
   }
 }

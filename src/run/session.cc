@@ -21,7 +21,9 @@ void Session::open_plot() {
 }
 
 void Session::check_plot() {
-  if (!plot_->good()) throw RunFailure("cannot write " + names_.plot);
+  if (plot_->good()) return;
+  const int error = plot_file_->write_error();
+  throw RunFailure("cannot write " + names_.plot + (error ? ": " + std::string(std::strerror(error)) : ""));
 }
 
 CommentSink Session::plot_comments() {
@@ -56,6 +58,11 @@ std::vector<double> Session::load_levels(const Nuclide& nuclide) {
     level_note_given_ = true;
     write_free(notes_, level_limit_note());
   }
+  // Without a level a nuclide gives no stick: say so, or the reaction would
+  // come out empty without a word.
+  if (levels.empty())
+    write_free(notes_, "No levels in " + names_.levels + " for A = " + std::to_string(nuclide.a) +
+                           ", Z = " + std::to_string(nuclide.z));
   return levels;
 }
 
@@ -100,6 +107,12 @@ void Session::add_reaction(const Reaction& reaction, const std::vector<double>& 
   reactions_.push_back(std::move(swept));
 }
 
+void Session::abandon_plot() {
+  if (plot_replaced_) return;
+  plot_.reset();
+  plot_file_.reset();
+}
+
 void Session::finish(bool level_labels) {
   if (level_labels)
     for (const Stick& s : sticks_) plot_->level_label(s.energy, s.band, s.residual_level);
@@ -107,6 +120,7 @@ void Session::finish(bool level_labels) {
   plot_->flush();
   check_plot();
   plot_file_->commit();
+  plot_replaced_ = true;
 }
 
 }  // namespace ferund

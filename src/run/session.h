@@ -64,11 +64,16 @@ class Session {
   // The level labels (when wanted) and the data rows; the plot file is then
   // complete and takes its place.
   void finish(bool level_labels);
+  // Drops an unfinished plot file (its temporary file goes).
+  void abandon_plot();
 
   const std::vector<Stick>& sticks() const { return sticks_; }
   const std::vector<SweptReaction>& reactions() const { return reactions_; }
   const MassTable& masses() const { return masses_; }
   Disk& disk() { return disk_; }
+  const FileNames& names() const { return names_; }
+  // Whether the new plot file took the place of the old one.
+  bool plot_replaced() const { return plot_replaced_; }
 
  private:
   std::vector<double> load_levels(const Nuclide& nuclide);
@@ -87,6 +92,7 @@ class Session {
   bool wallet_note_given_ = false;
   bool level_note_given_ = false;
   bool capacity_note_given_ = false;
+  bool plot_replaced_ = false;
 };
 
 }  // namespace ferund

@@ -15,6 +15,8 @@
 #   data                the name X of a shared fixture, whose files are copied from data/X/
 #   setup.sh            optional, run in the working directory before the program
 #   check.sh            optional, run in the working directory after the program; must succeed
+#   args                optional: command-line arguments, one per line (without it the dialogue runs)
+# No temporary plot file (.ferund.agr.*) may be left in the working directory.
 # A run that exits non-zero must also have written something to standard error.
 # Exit status 0 when everything matches, 1 otherwise (with a unified diff of each mismatch).
 
@@ -83,7 +85,11 @@ runner=()
 if command -v timeout > /dev/null; then
   runner=(timeout 60)
 fi
-(cd "$work" && "${runner[@]}" "$ferund" < "$case_dir/stdin" > "$tmp/stdout" 2> "$tmp/stderr")
+args=()
+if [ -f "$case_dir/args" ]; then
+  mapfile -t args < "$case_dir/args"
+fi
+(cd "$work" && "${runner[@]}" "$ferund" "${args[@]}" < "$case_dir/stdin" > "$tmp/stdout" 2> "$tmp/stderr")
 status=$?
 
 # Exit status.
@@ -129,6 +135,11 @@ if [ -f "$case_dir/expected.agr" ]; then
 fi
 if [ -f "$case_dir/expected.no-agr" ] && [ -f "$work/ferund.agr" ]; then
   fail "a plot file ferund.agr was written ($(cat "$case_dir/expected.no-agr"))"
+fi
+
+leftover=$(find "$work" -maxdepth 1 -name '.ferund.agr.*' 2>/dev/null)
+if [ -n "$leftover" ]; then
+  fail "a temporary plot file was left: $leftover"
 fi
 
 if [ -f "$case_dir/check.sh" ]; then

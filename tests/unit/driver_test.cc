@@ -159,7 +159,7 @@ TEST(Driver, FailuresEndTheRunWithTheirReason) {
     c.setup(disk);
     const Outcome out = run_in_memory(disk, kOneReaction);
     EXPECT_EQ(1, out.status) << c.name;
-    EXPECT_EQ(c.err, out.err) << c.name;
+    EXPECT_EQ(std::string(c.err) + "ferund: ferund.agr was left unchanged\n", out.err) << c.name;
     EXPECT_FALSE(disk.files.count(kPlotFile)) << c.name;
   }
 }
@@ -170,7 +170,7 @@ TEST(Driver, EndOfInputLeavesThePlotUnfinished) {
   disk.files[kLevelFile] = "26 14 0\n3 1 0\n";
   const Outcome out = run_in_memory(disk, "35\n15\n28Si(p,t)\n");
   EXPECT_EQ(1, out.status);
-  EXPECT_EQ("ferund: end of input while waiting for a yes/no answer\n", out.err);
+  EXPECT_EQ("ferund: end of input while waiting for a yes/no answer\nferund: ferund.agr was left unchanged\n", out.err);
   EXPECT_FALSE(disk.files.count(kPlotFile));
   EXPECT_NE(std::string::npos, disk.unfinished[kPlotFile].find("28Si(p,t)"));
   EXPECT_EQ(std::string::npos, disk.unfinished[kPlotFile].find(", 0, 1, 0"));

@@ -1,0 +1,1 @@
+[ "$(cat ferund.agr)" = "an earlier plot" ]

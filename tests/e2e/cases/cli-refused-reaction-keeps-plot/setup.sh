@@ -1,0 +1,1 @@
+printf "an earlier plot\\n" > ferund.agr

@@ -1,6 +1,7 @@
 #pragma once
 // The capacities of one run and the notes that say when one is reached. The
 // notes are built from the constants, so a changed capacity changes its note.
+#include <cstddef>
 #include <string>
 
 namespace ferund {
@@ -10,6 +11,14 @@ inline constexpr int kStickCapacity = 10000;       // sticks stored over a whole
 inline constexpr int kWalletRecordCapacity = 10000;  // wallet.dat lines read per load
 inline constexpr int kLevelRecordLimit = 151688;   // level_energy.dat records read per load
 inline constexpr int kLevelsPerNuclide = 1000;     // levels kept for one nuclide
+
+// Bounds on what is read of a data file at all, so that an endless or huge
+// file costs bounded memory. No line of a mass table is near 1024
+// characters (the evaluation's own lines have 135); the level file's bound
+// leaves over 200 bytes for each record the loader may read.
+inline constexpr std::size_t kWalletLineLimit = 1024;
+inline constexpr std::size_t kWalletByteLimit = kWalletRecordCapacity * (kWalletLineLimit + 1);
+inline constexpr std::size_t kLevelByteLimit = std::size_t{32} << 20;
 
 // The text of each note, without the leading blank of a free-form line.
 inline std::string stick_capacity_note() {

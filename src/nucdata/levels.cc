@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -10,6 +11,11 @@
 #include "base/capacity.h"
 #include "base/decimal.h"
 #include "base/failure.h"
+#include "nucdata/levels_scan.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace ferund {
 namespace {
@@ -322,32 +328,251 @@ struct LevelIndex {
   }
 };
 
-// Checks every record up to the read limit and notes the first block of
-// each A.
-void index_levels(std::string_view bytes, std::string_view name, LevelIndex& index) {
-  index.clear();
-  const Source src{bytes.data(), name};
-  const char* end = bytes.data() + bytes.size();
+// The records counted and the blocks noted, whichever path read a record.
+struct Indexer {
+  const char* begin;
+  LevelIndex& index;
   int records = 0;
   std::int32_t previous_a = 0;
   Block* current = nullptr;  // the block being walked, when it is the first of its A
-  const ScanResult r = scan(src, bytes.data(), end, [&](const RecordText& t) {
-    const Integers v = integers(src, t.a, t.e);
-    if (!energy_in_range(t)) src.bad_value("energy", t.e, end);
-    if (records == 0 || v.a != previous_a) {
-      auto [it, inserted] =
-          index.first_block.try_emplace(v.a, Block{static_cast<std::size_t>(t.a - bytes.data()), 0});
+
+  // A record whose A (value a) starts at `at`. False when it is the last
+  // record read.
+  bool record(std::int32_t a, const char* at) {
+    if (records == 0 || a != previous_a) [[unlikely]] {
+      auto [it, inserted] = index.first_block.try_emplace(a, Block{static_cast<std::size_t>(at - begin), 0});
       current = inserted ? &it->second : nullptr;
-      previous_a = v.a;
+      previous_a = a;
     }
     if (current) ++current->records;
     return ++records < kLevelRecordLimit;
-  });
-  index.summary.records = records;
-  if (r.stop == Stop::kHandler) {
+  }
+};
+
+// The quick path. A window of 64 bytes from the start of a line is
+// classified into bit masks (bit i for byte i); then each complete line in
+// it is taken when it has the common shape:
+//   blanks, A, blanks, Z, blanks, E, blanks, line end
+// with A and Z of at most nine digits (no sign), E of digits and at most one
+// point, at least one digit, and at most 38 characters. Such a record needs
+// no range check: A and Z fit in 32 bits, and an energy without exponent of
+// at most 38 characters fits in a float. A line of blanks only is passed
+// over, as the full rule does between records. Anything else — a sign, a
+// comma, an exponent, a record over two lines, text after the energy, a long
+// line — ends the quick run at the start of its line, where the full rule
+// takes over in the state it has there (before a record's A).
+struct Window {
+  std::uint64_t word;      // digits and points: the characters of values
+  std::uint64_t point;     // '.'
+  std::uint64_t line_end;  // '\n'
+  std::uint64_t known;     // word, line end or a blank (blank, tab, carriage return)
+};
+constexpr std::ptrdiff_t kWindow = 64;
+// A window is only classified with this many bytes left from its start:
+// the key of a line's A (below) is read with one 8-byte load from the line
+// start, which may lie anywhere in the window.
+constexpr std::ptrdiff_t kQuickReach = kWindow + 8;
+
+// Eight bytes at a time in a 64-bit word: each test leaves the high bit of
+// every byte that passes, gathered into eight mask bits at the end.
+struct ScalarClassifier {
+  static constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL,
+                                 kLow = 0x7f7f7f7f7f7f7f7fULL;
+  // The high bit of each byte of w equal to c.
+  static std::uint64_t equal(std::uint64_t w, unsigned char c) {
+    const std::uint64_t t = w ^ (kOnes * c);
+    return ~(((t & kLow) + kLow) | t) & kHigh;
+  }
+  // The high bit of each byte of w from '0' to '9'.
+  static std::uint64_t digit(std::uint64_t w) {
+    const std::uint64_t low = w & kLow;
+    const std::uint64_t from0 = low + kOnes * (0x80 - '0');         // high bit: byte >= '0' (of the low seven bits)
+    const std::uint64_t past9 = low + kOnes * (0x80 - ('9' + 1));  // high bit: byte > '9'
+    return from0 & ~past9 & ~w & kHigh;
+  }
+  static std::uint64_t gather(std::uint64_t high_bits) { return ((high_bits >> 7) * 0x0102040810204080ULL) >> 56; }
+
+  static Window classify(const char* p) {
+    Window m{0, 0, 0, 0};
+    for (int k = 0; k < 8; ++k) {
+      std::uint64_t w;
+      std::memcpy(&w, p + 8 * k, 8);
+      const std::uint64_t point = equal(w, '.');
+      const std::uint64_t word = digit(w) | point;
+      const std::uint64_t line_end = equal(w, '\n');
+      const std::uint64_t known = word | line_end | equal(w, ' ') | equal(w, '\t') | equal(w, '\r');
+      const int shift = 8 * k;
+      m.word |= gather(word) << shift;
+      m.point |= gather(point) << shift;
+      m.line_end |= gather(line_end) << shift;
+      m.known |= gather(known) << shift;
+    }
+    return m;
+  }
+};
+
+#if defined(__SSE2__)
+struct SimdClassifier {
+  static Window classify(const char* p) {
+    const __m128i zero = _mm_set1_epi8('0'), nine = _mm_set1_epi8(9), point_c = _mm_set1_epi8('.'),
+                  line_end_c = _mm_set1_epi8('\n'), blank_c = _mm_set1_epi8(' '), tab_c = _mm_set1_epi8('\t'),
+                  cr_c = _mm_set1_epi8('\r');
+    Window m{0, 0, 0, 0};
+    for (int k = 0; k < 4; ++k) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+      const __m128i d = _mm_sub_epi8(x, zero);
+      const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(d, nine), d);
+      const __m128i point = _mm_cmpeq_epi8(x, point_c);
+      const __m128i line_end = _mm_cmpeq_epi8(x, line_end_c);
+      const __m128i blank = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, blank_c), _mm_cmpeq_epi8(x, tab_c)),
+                                         _mm_cmpeq_epi8(x, cr_c));
+      const __m128i word = _mm_or_si128(digit, point);
+      const __m128i known = _mm_or_si128(_mm_or_si128(word, line_end), blank);
+      const int shift = 16 * k;
+      m.word |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(word))) << shift;
+      m.point |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(point))) << shift;
+      m.line_end |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(line_end))) << shift;
+      m.known |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(known))) << shift;
+    }
+    return m;
+  }
+};
+#endif
+
+inline std::uint64_t lowest(std::uint64_t x) { return x & (~x + 1); }
+inline std::uint64_t below(std::uint64_t bit) { return bit - 1; }  // the bits below one bit
+inline int position(std::uint64_t bit) { return std::countr_zero(bit); }
+
+// A's value from its digits (at most nine), as the quick shape has it.
+std::int32_t small_integer(const char* p, int digits) {
+  std::int32_t v = 0;
+  for (int i = 0; i < digits; ++i) v = v * 10 + (p[i] - '0');
+  return v;
+}
+
+// Takes the records of the lines of the common shape from `p`, a line start
+// before a record's A, while at least kQuickReach bytes are left. Returns
+// the start of the first line not taken, or, when the record limit is
+// reached, the byte after the line of the last record read (`limit` set).
+//
+// The A of a record is a new block only where it differs from the A before.
+// Instead of converting every A, the bytes from the line start to Z (blanks,
+// A, blanks) are compared as one 64-bit key with those of the line before:
+// the same bytes are the same A; other bytes are converted and compared by
+// value (leading zeros, other blanks).
+template <typename Classifier>
+const char* quick_records(const char* p, const char* end, Indexer& ix, bool& limit) {
+  constexpr std::uint64_t kNoKey = ~0ULL;  // no line's key: those hold digits and blanks
+  std::uint64_t previous_key = kNoKey;
+  while (end - p >= kQuickReach) {
+    const Window m = Classifier::classify(p);
+    const std::uint64_t starts = m.word & ~(m.word << 1);  // the first byte of each value
+    std::uint64_t line_ends = m.line_end;
+    if (line_ends == 0) return p;  // a line longer than the window
+    std::uint64_t line = ~0ULL;    // the bits from the current line's start on
+    do {
+      const std::uint64_t nl = lowest(line_ends);
+      const std::uint64_t in_line = line & below(nl);
+      if (~m.known & in_line) return p + position(lowest(line));
+      const std::uint64_t values = starts & in_line;
+      if (values != 0) {
+        const std::uint64_t a_bit = lowest(values);
+        const std::uint64_t rest = values ^ a_bit;
+        const std::uint64_t z_bit = lowest(rest);
+        const std::uint64_t e_bit = rest ^ z_bit;  // the third value, when it is the last one
+        const std::uint64_t points = m.point & in_line;
+        const int s = position(lowest(line)), a0 = position(a_bit), z0 = position(z_bit), e0 = position(e_bit | nl),
+                  n = position(nl);
+        // Exactly three values; points only in the third, at most one, and
+        // not the whole value; lengths within the quick shape.
+        const bool shape = z_bit != 0 && e_bit != 0 && (e_bit & (e_bit - 1)) == 0 && (points & below(e_bit)) == 0 &&
+                           (points & (points - 1)) == 0 && (points != e_bit || (m.word & (e_bit << 1)) != 0) &&
+                           z0 - a0 <= 10 && e0 - z0 <= 10 && n - e0 <= 38 && z0 - s <= 8;
+        if (!shape) return p + s;
+        std::uint64_t key;
+        std::memcpy(&key, p + s, 8);
+        key <<= 64 - 8 * (z0 - s);  // the bytes before Z only (at least A and one blank)
+        std::int32_t a = ix.previous_a;
+        if (key != previous_key || ix.records == 0) [[unlikely]] {
+          int digits = 0;
+          while (digits < z0 - a0 && ((m.word >> (a0 + digits)) & 1) != 0) ++digits;
+          a = small_integer(p + a0, digits);
+          previous_key = key;
+        }
+        if (!ix.record(a, p + a0)) {
+          limit = true;
+          return p + n + 1;
+        }
+      }
+      line = ~below(nl) << 1;  // from the byte after the line end
+      line_ends ^= nl;
+    } while (line_ends != 0);
+    p += position(lowest(line));  // the start of the line cut by the window's end
+  }
+  return p;
+}
+
+// Checks every record up to the read limit and notes the first block of
+// each A, by the quick path where it can and the full rule everywhere else.
+void index_levels(std::string_view bytes, std::string_view name, LevelIndex& index, LevelPath path) {
+  index.clear();
+  const Source src{bytes.data(), name};
+  const char* const end = bytes.data() + bytes.size();
+  Indexer ix{bytes.data(), index};
+  if (path == LevelPath::kBest) {
+#if defined(__SSE2__)
+    path = LevelPath::kQuickSimd;
+#else
+    path = LevelPath::kQuickScalar;
+#endif
+  }
+#if !defined(__SSE2__)
+  if (path == LevelPath::kQuickSimd) path = LevelPath::kQuickScalar;
+#endif
+  const bool quick = path != LevelPath::kFull;
+  const char* p = bytes.data();
+  const char* stop_at = nullptr;  // after the last record read, when the limit is reached
+  while (stop_at == nullptr) {
+    if (quick) {
+      bool limit = false;
+#if defined(__SSE2__)
+      p = path == LevelPath::kQuickSimd ? quick_records<SimdClassifier>(p, end, ix, limit)
+                                        : quick_records<ScalarClassifier>(p, end, ix, limit);
+#else
+      p = quick_records<ScalarClassifier>(p, end, ix, limit);
+#endif
+      if (limit) {
+        stop_at = p;
+        break;
+      }
+    }
+    // The full rule from a line start before a record's A: one record, then
+    // back to the quick path from the next line; to the end when there is
+    // too little left for the quick path or there is none.
+    const bool to_the_end = !quick || end - p < kQuickReach;
+    const ScanResult r = scan(src, p, end, [&](const RecordText& t) {
+      const Integers v = integers(src, t.a, t.e);
+      if (!energy_in_range(t)) src.bad_value("energy", t.e, end);
+      return ix.record(v.a, t.a) && to_the_end;
+    });
+    if (r.stop == Stop::kEnd) break;
+    if (ix.records == kLevelRecordLimit) {
+      stop_at = r.at;
+      break;
+    }
+    // The rest of the line of the record's last value is skipped.
+    p = r.at;
+    if (p[-1] != '\n') {
+      const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+      if (nl == nullptr) break;
+      p = static_cast<const char*>(nl) + 1;
+    }
+  }
+  index.summary.records = ix.records;
+  if (stop_at != nullptr) {
     // The rest of the last record's line is skipped; anything but blanks
     // and line ends after it is more than is read.
-    const char* p = r.at;
+    const char* p = stop_at;
     if (p != end && p[-1] != '\n') {
       const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
       p = nl ? static_cast<const char*>(nl) + 1 : end;
@@ -378,12 +603,28 @@ std::vector<double> collect(std::string_view bytes, const LevelIndex& index, std
 
 }  // namespace
 
-std::vector<double> parse_levels(std::string_view bytes, std::int32_t a, std::int32_t z, std::string_view name,
-                                 LevelScanSummary* summary) {
+std::vector<double> parse_levels_on(LevelPath path, std::string_view bytes, std::int32_t a, std::int32_t z,
+                                    std::string_view name, LevelScanSummary* summary) {
   LevelIndex index;
-  index_levels(bytes, name, index);
+  index_levels(bytes, name, index, path);
   if (summary) *summary = index.summary;
   return collect(bytes, index, a, z);
+}
+
+std::vector<double> parse_levels(std::string_view bytes, std::int32_t a, std::int32_t z, std::string_view name,
+                                 LevelScanSummary* summary) {
+  return parse_levels_on(LevelPath::kBest, bytes, a, z, name, summary);
+}
+
+LevelIndexDump index_level_bytes(std::string_view bytes, LevelPath path, std::string_view name) {
+  LevelIndex index;
+  index_levels(bytes, name, index, path);
+  LevelIndexDump dump;
+  dump.summary = index.summary;
+  for (const auto& [a, b] : index.first_block) dump.blocks.push_back({a, b.offset, b.records});
+  std::sort(dump.blocks.begin(), dump.blocks.end(),
+            [](const LevelBlockEntry& x, const LevelBlockEntry& y) { return x.a < y.a; });
+  return dump;
 }
 
 struct LevelCache::State {
@@ -402,7 +643,7 @@ void LevelCache::take(std::string_view name) {
   // When the bytes are those checked last time, their index still holds.
   if (st.have_accepted && st.fresh == st.accepted) return;
   st.have_accepted = false;
-  index_levels(st.fresh, name, st.index);
+  index_levels(st.fresh, name, st.index, LevelPath::kBest);
   st.fresh.swap(st.accepted);  // both buffers keep their memory for the next readings
   st.have_accepted = true;
 }

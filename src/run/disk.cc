@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -12,78 +14,61 @@
 #include <system_error>
 
 #include "base/failure.h"
+#include "run/terminal.h"
 
 namespace ferund {
 namespace {
 
 std::string reason(int error) { return std::strerror(error); }
 
-// Reads the whole of an open file into `into`, growing it as needed.
-bool read_all(int fd, std::string& into) {
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return false;
-  if (S_ISDIR(st.st_mode)) {
-    errno = EISDIR;
-    return false;
-  }
-  // Room for the whole file as it stands now, plus one byte to see the end.
-  std::size_t want = S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) + 1 : 4096;
+// Reads at most `limit` bytes of an open regular file into `into`, and
+// whether more follows.
+bool read_bounded(const ReadCalls& calls, int fd, std::size_t size_hint, std::size_t limit, std::string& into,
+                  bool& truncated) {
+  const std::size_t want = std::min(size_hint, limit) + 1;  // one byte more tells whether the file goes on
   if (into.capacity() < want) into.reserve(want);
-  into.resize(into.capacity());
+  into.resize(std::max<std::size_t>(into.capacity(), 1));
   std::size_t have = 0;
   for (;;) {
-    if (have == into.size()) into.resize(into.size() * 2);
-    const ssize_t got = ::read(fd, into.data() + have, into.size() - have);
+    if (have == into.size()) {
+      if (have > limit) break;
+      into.resize(std::min(into.size() * 2, limit + 1));
+    }
+    const ssize_t got = calls.read(fd, into.data() + have, into.size() - have);
     if (got < 0) {
       if (errno == EINTR) continue;
-      into.resize(have);
+      into.resize(std::min(have, limit));
       return false;
     }
     if (got == 0) break;
     have += static_cast<std::size_t>(got);
   }
-  into.resize(have);
+  truncated = have > limit;
+  into.resize(std::min(have, limit));
   return true;
 }
 
-// A stream buffer over a file descriptor that remembers why a write
-// failed, so the report can name the reason (a full disk, a lost pipe).
-class DescriptorBuffer : public std::streambuf {
- public:
-  explicit DescriptorBuffer(int fd) : fd_(fd) { setp(buffer_, buffer_ + sizeof buffer_); }
-  int error() const { return error_; }
+// The temporary files of output files not yet in place, for the signal
+// handler: fixed storage, written before the file is created.
+constexpr int kTrackedOutputs = 4;
+constexpr std::size_t kTrackedPath = 4096;
+char tracked_path[kTrackedOutputs][kTrackedPath];
+volatile sig_atomic_t tracked_in_use[kTrackedOutputs];
 
- protected:
-  int_type overflow(int_type c) override {
-    if (!drain()) return traits_type::eof();
-    if (!traits_type::eq_int_type(c, traits_type::eof())) {
-      *pptr() = traits_type::to_char_type(c);
-      pbump(1);
+int track(const std::string& path) {
+  if (path.size() >= kTrackedPath) return -1;
+  for (int i = 0; i < kTrackedOutputs; ++i)
+    if (!tracked_in_use[i]) {
+      std::memcpy(tracked_path[i], path.c_str(), path.size() + 1);
+      tracked_in_use[i] = 1;
+      return i;
     }
-    return traits_type::not_eof(c);
-  }
-  int sync() override { return drain() ? 0 : -1; }
+  return -1;
+}
 
- private:
-  bool drain() {
-    const char* p = pbase();
-    while (p < pptr()) {
-      const ssize_t n = ::write(fd_, p, static_cast<std::size_t>(pptr() - p));
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        error_ = errno;
-        return false;
-      }
-      p += n;
-    }
-    setp(buffer_, buffer_ + sizeof buffer_);
-    return error_ == 0;
-  }
-
-  int fd_;
-  int error_ = 0;
-  char buffer_[1 << 16];
-};
+void untrack(int slot) {
+  if (slot >= 0) tracked_in_use[slot] = 0;
+}
 
 // An output file written under a temporary name beside its place and
 // renamed over it only when complete: a run that stops leaves the file as it
@@ -96,6 +81,8 @@ class DiskOutput : public OutputFile {
     if (::lstat(path.c_str(), &st) == 0) {
       if (S_ISDIR(st.st_mode)) fail_create(EISDIR);
       if (S_ISREG(st.st_mode) && ::access(path.c_str(), W_OK) != 0) fail_create(errno);
+      // A FIFO or a device in its place is not the user's plot to replace.
+      if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) throw RunFailure(name + ": not a regular file");
     }
     const std::size_t slash = path.rfind('/');
     const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
@@ -103,13 +90,15 @@ class DiskOutput : public OutputFile {
     temp_ = dir + "." + base + ".XXXXXX";
     fd_ = ::mkstemp(temp_.data());
     if (fd_ < 0) fail_create(errno);
+    slot_ = track(temp_);
     const mode_t mask = ::umask(0);
     ::umask(mask);
     ::fchmod(fd_, 0666 & ~mask);
-    buffer_ = std::make_unique<DescriptorBuffer>(fd_);
+    buffer_ = std::make_unique<DescriptorWriter>(fd_);
     out_ = std::make_unique<std::ostream>(buffer_.get());
   }
   ~DiskOutput() override {
+    untrack(slot_);
     if (committed_) return;
     if (fd_ >= 0) ::close(fd_);
     ::unlink(temp_.c_str());
@@ -125,6 +114,8 @@ class DiskOutput : public OutputFile {
     if (::close(fd) != 0) fail_write(errno);
     if (::rename(temp_.c_str(), path_.c_str()) != 0)
       throw RunFailure("cannot replace " + name_ + ": " + reason(errno));
+    untrack(slot_);
+    slot_ = -1;
     committed_ = true;
   }
 
@@ -136,8 +127,9 @@ class DiskOutput : public OutputFile {
 
   std::string path_, name_, temp_;
   int fd_ = -1;
+  int slot_ = -1;
   bool committed_ = false;
-  std::unique_ptr<DescriptorBuffer> buffer_;
+  std::unique_ptr<DescriptorWriter> buffer_;
   std::unique_ptr<std::ostream> out_;
 };
 
@@ -156,25 +148,52 @@ class MemoryOutput : public OutputFile {
 
 }  // namespace
 
-ReadResult DirectoryDisk::read(const std::string& name, std::string& into) {
-  const std::string p = path(name);
-  const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    const int error = errno;
-    std::error_code ec;
-    if (!std::filesystem::exists(p, ec) && !ec) return {ReadStatus::kMissing, error};
-    return {ReadStatus::kFailed, error};
-  }
-  const bool ok = read_all(fd, into);
-  const int error = errno;
-  ::close(fd);
-  if (!ok) return {ReadStatus::kFailed, error};
-  return {};
+void remove_unfinished_outputs() {
+  for (int i = 0; i < kTrackedOutputs; ++i)
+    if (tracked_in_use[i]) ::unlink(tracked_path[i]);
 }
 
-int DirectoryDisk::create_empty(const std::string& name) {
-  std::ofstream create(path(name));
-  return create ? 0 : errno;
+ReadResult DirectoryDisk::read(const std::string& name, std::string& into, std::size_t limit) {
+  const std::string p = path(name);
+  // Not blocking: a FIFO opened for reading would wait for a writer.
+  const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    const int error = errno;
+    struct stat st {};
+    if (error == ENOENT && ::stat(p.c_str(), &st) != 0 && errno == ENOENT) return {ReadStatus::kMissing, error};
+    return {ReadStatus::kFailed, error};
+  }
+  ReadResult result;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    result = {ReadStatus::kFailed, errno};
+  } else if (S_ISDIR(st.st_mode)) {
+    result = {ReadStatus::kFailed, EISDIR};
+  } else if (!S_ISREG(st.st_mode)) {
+    result = {ReadStatus::kNotRegular, 0};
+  } else {
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!read_bounded(calls_, fd, static_cast<std::size_t>(st.st_size), limit, into, result.truncated))
+      result = {ReadStatus::kFailed, errno};
+  }
+  ::close(fd);
+  return result;
+}
+
+std::string DirectoryDisk::create_empty(const std::string& name) {
+  const std::string p = path(name);
+  // Only a new regular file: O_EXCL fails on anything of that name, a
+  // dangling link included, so the link's target is never created.
+  const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd >= 0) {
+    ::close(fd);
+    return {};
+  }
+  const int error = errno;
+  struct stat st {};
+  if (error == EEXIST && ::lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+    return "it is a symbolic link to nothing; the level file is created only as a new file, not through a link";
+  return reason(error);
 }
 
 std::unique_ptr<OutputFile> DirectoryDisk::create_output(const std::string& name) {
@@ -186,17 +205,19 @@ std::string DirectoryDisk::path(const std::string& name) const {
   return dir_ + "/" + name;
 }
 
-ReadResult MemoryDisk::read(const std::string& name, std::string& into) {
+ReadResult MemoryDisk::read(const std::string& name, std::string& into, std::size_t limit) {
   if (auto e = read_errors.find(name); e != read_errors.end()) return {ReadStatus::kFailed, e->second};
   auto f = files.find(name);
   if (f == files.end()) return {ReadStatus::kMissing, ENOENT};
-  into = f->second;
-  return {};
+  ReadResult result;
+  result.truncated = f->second.size() > limit;
+  into.assign(f->second, 0, std::min(f->second.size(), limit));
+  return result;
 }
 
-int MemoryDisk::create_empty(const std::string& name) {
+std::string MemoryDisk::create_empty(const std::string& name) {
   files[name].clear();
-  return 0;
+  return {};
 }
 
 std::unique_ptr<OutputFile> MemoryDisk::create_output(const std::string& name) {

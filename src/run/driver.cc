@@ -1,5 +1,6 @@
 #include "run/driver.h"
 
+#include <cstring>
 #include <string>
 
 #include "base/failure.h"
@@ -7,6 +8,7 @@
 #include "input/freeform.h"
 #include "input/reaction.h"
 #include "input/values.h"
+#include "run/terminal.h"
 
 namespace ferund {
 namespace {
@@ -18,6 +20,7 @@ bool yes(char c) { return c == 'y' || c == 'Y'; }
 // a slash leaves the answer as it was. The end of the input ends the run.
 void read_answer(std::istream& in, std::ostream& term, char& answer) {
   term.flush();
+  check_output(term);
   Item item = read_item(in);
   if (item.status == ItemStatus::kEnd) throw RunFailure("end of input while waiting for a yes/no answer");
   if (item.status == ItemStatus::kValue) answer = item.word[0];
@@ -45,25 +48,53 @@ void dialogue(std::istream& in, std::ostream& term, Session& session, const std:
     session.load_masses();
     if (session.reactions().empty()) {
       beam_energy = ask_beam_energy(in, term);
+      check_output(term);
       angle = ask_angle(in, term);
+      check_output(term);
     }
     const Reaction reaction = read_reaction(in, term, session.plot_comments());
+    check_output(term);
     session.add_reaction(reaction, {beam_energy}, {angle});
     write_free(term, "Do you want to enter another reaction? (y/n)");
     another = ask_yes_no(in, term, another);
   }
   write_free(term, "Would you like data labels to be displayed? (y/n)");
   const char labels = ask_yes_no(in, term, ' ');
+  term.flush();
+  check_output(term);
   session.finish(yes(labels));
   if (before_done) before_done();
   write_free(term, "Done");
   term.flush();
+  check_output(term);
 }
 
-void report_failure(std::ostream& out, std::ostream& err, const RunFailure& failure, Session& session) {
+std::string printable(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string shown;
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c >= 0x20 && c < 0x7f) {
+      shown += ch;
+    } else {
+      shown += "\\x";
+      shown += kHex[c >> 4];
+      shown += kHex[c & 15];
+    }
+  }
+  return shown;
+}
+
+void report_failure(std::istream& in, std::ostream& out, std::ostream& err, const RunFailure& failure,
+                    Session& session) {
   out.flush();
   session.abandon_plot();
-  err << "ferund: " << failure.what() << '\n';
+  // A read that failed ends the input as well; say which it was.
+  const int input_error = stream_error(in);
+  if (input_error != 0)
+    err << "ferund: cannot read standard input: " << std::strerror(input_error) << '\n';
+  else
+    err << "ferund: " << printable(failure.what()) << '\n';
   if (!session.plot_replaced()) err << "ferund: " << session.names().plot << " was left unchanged\n";
   err.flush();
 }
@@ -74,7 +105,7 @@ int run_dialogue(std::istream& in, std::ostream& term, std::ostream& err, Disk& 
     dialogue(in, term, session);
     return 0;
   } catch (const RunFailure& failure) {
-    report_failure(term, err, failure, session);
+    report_failure(in, term, err, failure, session);
     return 1;
   }
 }

@@ -7,6 +7,7 @@
 #include "run/driver.h"
 #include "run/session.h"
 #include "run/stick_table.h"
+#include "run/terminal.h"
 
 #ifndef FERUND_VERSION
 #define FERUND_VERSION "unknown"
@@ -16,7 +17,7 @@ namespace ferund {
 namespace {
 
 int usage_error(std::ostream& err, const std::string& reason) {
-  err << "ferund: " << reason << "\nTry 'ferund --help' for more information.\n";
+  err << "ferund: " << printable(reason) << "\nTry 'ferund --help' for more information.\n";
   err.flush();
   return 2;
 }
@@ -26,6 +27,7 @@ void write_output(Disk& disk, std::ostream& out, const std::string& name, const 
   if (name == "-") {
     out << text;
     out.flush();
+    check_output(out);
     return;
   }
   auto file = disk.create_output(name);
@@ -84,6 +86,7 @@ int run_program(const std::vector<std::string>& arguments, std::istream& in, std
       session.load_masses();
       session.add_reaction(reaction, energies, angles);
     }
+    check_output(out);
     session.finish(options.level_labels);
     if (options.table)
       write_output(disk, out, *options.table,
@@ -93,7 +96,7 @@ int run_program(const std::vector<std::string>& arguments, std::istream& in, std
       write_output(disk, out, "-", identify_peaks(session.reactions(), options.identify, energies[0], angles[0]));
     return 0;
   } catch (const RunFailure& failure) {
-    report_failure(out, err, failure, session);
+    report_failure(in, out, err, failure, session);
     return 1;
   }
 }

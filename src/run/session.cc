@@ -30,12 +30,35 @@ CommentSink Session::plot_comments() {
   return [this](std::string_view line) { plot_->comment(line); };
 }
 
+namespace {
+
+// The first of the lines that are read longer than any mass-table line can
+// be: a file that is no mass table (or an endless one) ends the run there.
+long first_overlong_line(std::string_view bytes) {
+  std::size_t pos = 0;
+  for (long line = 1; line <= kWalletRecordCapacity && pos < bytes.size(); ++line) {
+    std::size_t end = bytes.find('\n', pos);
+    if (end == std::string_view::npos) end = bytes.size();
+    if (end - pos > kWalletLineLimit) return line;
+    pos = end + 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
 void Session::load_masses() {
-  const ReadResult r = disk_.read(names_.wallet, wallet_.read_buffer());
+  std::string& buffer = wallet_.read_buffer();
+  const ReadResult r = disk_.read(names_.wallet, buffer, kWalletByteLimit);
+  if (r.status == ReadStatus::kNotRegular) throw RunFailure(names_.wallet + ": not a regular file");
   if (r.status != ReadStatus::kOk) throw RunFailure("cannot open " + names_.wallet + ": " + std::strerror(r.error));
+  if (const long line = first_overlong_line(buffer))
+    throw RunFailure(names_.wallet + " line " + std::to_string(line) + ": longer than " +
+                     std::to_string(kWalletLineLimit) + " characters, which no mass-table line is");
   const WalletContents& contents = wallet_.take(names_.wallet);
   set_masses(contents, masses_);
-  if (contents.truncated && !wallet_note_given_) {
+  const bool more = contents.truncated || (r.truncated && contents.lines_read == kWalletRecordCapacity);
+  if (more && !wallet_note_given_) {
     wallet_note_given_ = true;
     write_free(notes_, wallet_capacity_note());
   }
@@ -43,18 +66,23 @@ void Session::load_masses() {
 
 std::vector<double> Session::load_levels(const Nuclide& nuclide) {
   std::string& buffer = levels_.read_buffer();
-  const ReadResult r = disk_.read(names_.levels, buffer);
+  const ReadResult r = disk_.read(names_.levels, buffer, kLevelByteLimit);
+  if (r.status == ReadStatus::kNotRegular) throw RunFailure(names_.levels + ": not a regular file");
   if (r.status == ReadStatus::kFailed)
     throw RunFailure("cannot read " + names_.levels + ": " + std::strerror(r.error));
   if (r.status == ReadStatus::kMissing) {
     // A missing level file is created empty: every nuclide then has no level.
-    if (const int error = disk_.create_empty(names_.levels))
-      throw RunFailure("cannot create " + names_.levels + ": " + std::strerror(error));
+    if (const std::string why = disk_.create_empty(names_.levels); !why.empty())
+      throw RunFailure("cannot create " + names_.levels + ": " + why);
     buffer.clear();
   }
   levels_.take(names_.levels);
+  const LevelScanSummary& summary = levels_.summary();
+  if (r.truncated && summary.records < kLevelRecordLimit)
+    throw RunFailure(names_.levels + ": its first " + std::to_string(kLevelByteLimit) + " bytes hold fewer than " +
+                     std::to_string(kLevelRecordLimit) + " records; a level file that large is not read");
   std::vector<double> levels = levels_.levels(nuclide.a, nuclide.z);
-  if (levels_.summary().past_limit && !level_note_given_) {
+  if ((summary.past_limit || r.truncated) && !level_note_given_) {
     level_note_given_ = true;
     write_free(notes_, level_limit_note());
   }

@@ -49,7 +49,7 @@ TEST(Driver, EndToEndCasesGiveTheSameBytesInMemory) {
   int compared = 0;
   for (const auto& entry : fs::directory_iterator(kCases)) {
     const fs::path c = entry.path();
-    if (fs::exists(c / "setup.sh") || fs::exists(c / "check.sh")) continue;
+    if (fs::exists(c / "setup.sh") || fs::exists(c / "check.sh") || fs::exists(c / "args")) continue;
     fs::path data = c;
     if (fs::exists(c / "data")) {
       std::string name = slurp(c / "data");
@@ -90,9 +90,9 @@ class ScriptedDisk : public MemoryDisk {
  public:
   std::vector<std::string> reads;
   std::function<void(ScriptedDisk&)> after_read;
-  ReadResult read(const std::string& name, std::string& into) override {
+  ReadResult read(const std::string& name, std::string& into, std::size_t limit) override {
     reads.push_back(name);
-    ReadResult r = MemoryDisk::read(name, into);
+    ReadResult r = MemoryDisk::read(name, into, limit);
     if (after_read) after_read(*this);
     return r;
   }

@@ -36,6 +36,15 @@ void string_style(std::ostream& out, std::string_view rot, std::string_view size
 
 }  // namespace
 
+char label_character(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  if (c == '"') return '\'';
+  // Grace's reader ends a string at a NUL or a 0xFF byte; control
+  // characters would not show.
+  if (byte < 0x20 || byte == 0x7f || (byte >= 0x80 && byte < 0xa0) || byte == 0xff) return '?';
+  return c;
+}
+
 std::string comment_line(std::string_view line) {
   if (line.empty()) return "\n";
   std::string text = "#";
@@ -51,8 +60,7 @@ std::string reaction_label_block(std::string_view code, int set, double beam_ene
   write_free(out, kLabelPosition[static_cast<std::size_t>(set - 1)]);
   string_style(out, "@    string rot 0", "@    string char size 0.730000");
   std::string text = text_field(code, 15);
-  for (char& c : text)
-    if (c == '"') c = '\'';
+  for (char& c : text) c = label_character(c);
   out << text_field("@    string def \"", 20) << text << "\"\n";
   if (set != 1) return out.str();
 

@@ -15,9 +15,13 @@ namespace ferund {
 // an empty message line, so that Grace never takes it for a data line.
 std::string comment_line(std::string_view line);
 
+// A character of a reaction code as its label shows it: a double quote as a
+// single quote (the label is one Grace string), a byte Grace cannot hold
+// in a string (NUL, 0xFF, control characters) as '?'.
+char label_character(char c);
+
 // The label block of reaction set 1..4 (band set-1), and for set 1 the
-// title after it; any other set number gives nothing. A double quote in the
-// code shows as a single quote, so the label stays one Grace string.
+// title after it; any other set number gives nothing.
 std::string reaction_label_block(std::string_view code, int set, double beam_energy, double angle);
 
 // The level label of one stick: anchored at (x, band) in world

@@ -16,9 +16,13 @@
 #   setup.sh            optional, run in the working directory before the program
 #   check.sh            optional, run in the working directory after the program; must succeed
 #   args                optional: command-line arguments, one per line (without it the dialogue runs)
+#   unprivileged        optional: setup.sh, the program and check.sh run as a user without special
+#                       rights; when the suite runs as root they run as nobody (setpriv), and the case
+#                       is skipped (exit 77) when that cannot be arranged
 # No temporary plot file (.ferund.agr.*) may be left in the working directory.
 # A run that exits non-zero must also have written something to standard error.
-# Exit status 0 when everything matches, 1 otherwise (with a unified diff of each mismatch).
+# Exit status 0 when everything matches, 1 otherwise (with a unified diff of each mismatch), 77 when
+# the case cannot run here (the reason on standard output).
 
 set -u
 
@@ -73,8 +77,28 @@ for f in wallet.dat level_energy.dat; do
   fi
 done
 
+# A case about the rights of an ordinary user cannot be run by root, whom no permission bit stops:
+# then the work directory is handed to nobody and the case runs as nobody.
+as_user=()
+if [ -f "$case_dir/unprivileged" ] && [ "$(id -u)" -eq 0 ]; then
+  skip() {
+    echo "SKIP: $name must run as an unprivileged user and the suite runs as root, but $*"
+    exit 77
+  }
+  command -v setpriv > /dev/null || skip "setpriv is not installed"
+  id nobody > /dev/null 2>&1 || skip "there is no user nobody"
+  nogroup=$(id -gn nobody 2>/dev/null) || skip "user nobody has no group"
+  as_user=(setpriv --reuid=nobody --regid="$nogroup" --clear-groups --)
+  chmod a+rx "$tmp" || skip "the temporary directory cannot be opened to others"
+  chown -R nobody:"$nogroup" "$work" || skip "the work directory cannot be given to nobody"
+  "${as_user[@]}" test -x "$ferund" || skip "nobody cannot reach $ferund"
+  "${as_user[@]}" test -r "$case_dir/stdin" || skip "nobody cannot read $case_dir"
+  (cd "$work" && "${as_user[@]}" test -w . && "${as_user[@]}" test -r wallet.dat) \
+    || skip "nobody cannot use the work directory $work"
+fi
+
 if [ -f "$case_dir/setup.sh" ]; then
-  if ! (cd "$work" && bash "$case_dir/setup.sh"); then
+  if ! (cd "$work" && "${as_user[@]}" bash "$case_dir/setup.sh"); then
     echo "$name: setup.sh failed" >&2
     exit 2
   fi
@@ -89,7 +113,7 @@ args=()
 if [ -f "$case_dir/args" ]; then
   mapfile -t args < "$case_dir/args"
 fi
-(cd "$work" && "${runner[@]}" "$ferund" "${args[@]}" < "$case_dir/stdin" > "$tmp/stdout" 2> "$tmp/stderr")
+(cd "$work" && "${as_user[@]}" "${runner[@]}" "$ferund" "${args[@]}" < "$case_dir/stdin" > "$tmp/stdout" 2> "$tmp/stderr")
 status=$?
 
 # Exit status.
@@ -143,7 +167,7 @@ if [ -n "$leftover" ]; then
 fi
 
 if [ -f "$case_dir/check.sh" ]; then
-  if ! (cd "$work" && bash "$case_dir/check.sh"); then
+  if ! (cd "$work" && "${as_user[@]}" bash "$case_dir/check.sh"); then
     fail "check.sh failed"
   fi
 fi

@@ -122,6 +122,17 @@ TEST(DataRow, FieldsAndWideNumbers) {
   EXPECT_EQ("   -0.0000, 0, 1, 0", data_row(-0.00001, 0));
 }
 
+TEST(ReactionLabel, BytesGraceCannotHoldShowAsQuestionMarks) {
+  struct {
+    char in, out;
+  } cases[] = {{'\0', '?'}, {'\xff', '?'}, {'\x1b', '?'}, {'\x7f', '?'}, {'\x85', '?'}, {'"', '\''},
+               {'\xe9', '\xe9'}, {'\\', '\\'}, {'a', 'a'}, {' ', ' '}};
+  for (const auto& c : cases) EXPECT_EQ(c.out, label_character(c.in)) << int(static_cast<unsigned char>(c.in));
+  std::string code = std::string("28Si(p,t) ") + '\0' + '\xff' + "x";
+  code.resize(25, ' ');
+  EXPECT_NE(std::string::npos, reaction_label_block(code, 2, 35, 0.26).find("\"28Si(p,t) ??x  \"\n"));
+}
+
 // The writer keeps the order it is asked for, and a message line becomes a
 // Grace comment (an empty one an empty line), never a line Grace would parse.
 TEST(PlotWriter, CommentsAndBlocksInOrder) {

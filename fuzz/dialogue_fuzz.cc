@@ -1,21 +1,22 @@
-// A whole run of the program with arbitrary bytes as its standard input,
-// on small data files written once into a temporary directory. Every run
-// has to end one of two ways: exit status 0 with " Done" as the last
-// terminal line, nothing on the error stream and a Grace project file, or a
-// non-zero status with an error report.
+// A whole run of the dialogue with arbitrary bytes as its standard input and,
+// when the input holds them, arbitrary data files: the parts are separated
+// by lines "%%" (standard input, then wallet.dat, then level_energy.dat; a
+// part left out keeps the small data files below). The files live in memory
+// behind the disk seam. Every run has to end one of two ways: exit status 0
+// with " Done" as the last terminal line, nothing on the error stream and a
+// plot file of which every line is one Grace reads as intended (a template
+// line, a comment, a string definition, a data row); or status 1 with an
+// error report and no plot file. The data files are never changed.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <string_view>
-#include <system_error>
 
+#include "plotfile/template.h"
 #include "run/driver.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -50,73 +51,85 @@ constexpr std::string_view kLevels =
     "28 14 0\n28 14 1779.030\n"
     "29 14 0\n29 14 1273.37\n";
 
-fs::path dir;
-
-void remove_dir() {
-  std::error_code ec;
-  fs::remove_all(dir, ec);
-}
-
-void write_file(const fs::path& path, std::string_view text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-  if (!out) {
-    std::fprintf(stderr, "dialogue_fuzz: cannot write %s\n", path.c_str());
-    std::exit(1);
-  }
-}
-
-std::string_view trimmed(std::string_view line) {
-  const std::size_t from = line.find_first_not_of(' ');
-  if (from == std::string_view::npos) return {};
-  return line.substr(from, line.find_last_not_of(' ') - from + 1);
-}
-
-[[noreturn]] void fault(const char* what, int status, const std::string& term, const std::string& err) {
-  std::fprintf(stderr, "dialogue_fuzz: %s (exit status %d)\n--- terminal (last 400 bytes):\n%s\n--- error stream:\n%s\n",
-               what, status, term.substr(term.size() > 400 ? term.size() - 400 : 0).c_str(), err.c_str());
+[[noreturn]] void fault(const char* what, int status, const std::string& term, const std::string& err,
+                        const std::string& line = "") {
+  std::fprintf(stderr,
+               "dialogue_fuzz: %s (exit status %d)\n--- line: %s\n--- terminal (last 400 bytes):\n%s\n--- error "
+               "stream:\n%s\n",
+               what, status, line.c_str(), term.substr(term.size() > 400 ? term.size() - 400 : 0).c_str(),
+               err.c_str());
   std::abort();
+}
+
+// A line after the template: what the plot file may hold there.
+bool known_line(const std::string& line) {
+  static const std::regex kinds(
+      " @with string| @    string on| @    string loctype (view|world)"
+      "| @    string 0\\.[0-9]{12}, 0\\.[0-9]{12}"            // a label's place on the page
+      "| @    string color 1| @    string rot (0|90)| @    string font 0| @    string just 0"
+      "| @    string char size [01]\\.[0-9]{6}"
+      "|   @    string def \"[^\"]*\""                         // a reaction or level label
+      "|@    string def \"Energy Distribution at [^\"]*\""    // the title
+      "|@    string +-?[0-9]+\\.[0-9]{4},-?[0-9]+"             // a level label's anchor
+      "| *-?[0-9]+\\.[0-9]{4}, -?[0-9]+, 1, 0",                // a data row
+      std::regex::extended);
+  if (line.empty() || line[0] == '#') return true;  // a message as a comment, whatever its bytes
+  // Grace's reader ends a string at a NUL or a 0xFF byte.
+  if (line.rfind("   @    string def", 0) == 0 && line.find_first_of(std::string("\0\xff", 2)) != std::string::npos)
+    return false;
+  return std::regex_match(line, kinds);
+}
+
+void check_plot(const std::string& plot, int status, const std::string& t, const std::string& e) {
+  std::istringstream lines(plot);
+  std::string line;
+  for (const ferund::TemplateLine& expected : ferund::kTemplate) {
+    if (!std::getline(lines, line) || line != " " + ferund::template_line(expected))
+      fault("the plot file does not start with the template", status, t, e, line);
+  }
+  while (std::getline(lines, line))
+    if (!known_line(line)) fault("a plot file line Grace would not read as intended", status, t, e, line);
+  if (!plot.empty() && plot.back() != '\n') fault("the plot file does not end with a line end", status, t, e);
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  std::string templ = (fs::temp_directory_path() / "ferund-fuzz-XXXXXX").string();
-  if (!mkdtemp(templ.data())) {
-    std::perror("dialogue_fuzz: mkdtemp");
-    std::exit(1);
-  }
-  dir = templ;
-  std::atexit(remove_dir);
-  write_file(dir / "wallet.dat", kWallet);
-  write_file(dir / "level_energy.dat", kLevels);
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  std::string parts[3] = {bytes, std::string(kWallet), std::string(kLevels)};
+  constexpr std::string_view kSeparator = "\n%%\n";
+  if (const auto first = bytes.find(kSeparator); first != std::string::npos) {
+    parts[0] = bytes.substr(0, first + 1);
+    const auto rest = bytes.substr(first + kSeparator.size());
+    const auto second = rest.find(kSeparator);
+    parts[1] = rest.substr(0, second == std::string::npos ? std::string::npos : second + 1);
+    if (second != std::string::npos) parts[2] = rest.substr(second + kSeparator.size());
+  }
+  ferund::MemoryDisk disk;
+  disk.files[ferund::kWalletFile] = parts[1];
+  disk.files[ferund::kLevelFile] = parts[2];
+
+  std::istringstream in(parts[0]);
   std::ostringstream term, err;
-  const int status = ferund::run(in, term, err, dir.string());
+  const int status = ferund::run_dialogue(in, term, err, disk);
   const std::string t = term.str(), e = err.str();
   constexpr std::string_view kDone = " Done\n";
   const bool done = t.size() >= kDone.size() && t.compare(t.size() - kDone.size(), kDone.size(), kDone) == 0;
   if (t.empty() || t[0] != '\n') fault("the terminal output does not start with an empty line", status, t, e);
+  const auto plot = disk.files.find(ferund::kPlotFile);
   if (status == 0) {
     if (!done) fault("exit status 0 without Done as the last line", status, t, e);
     if (!e.empty()) fault("exit status 0 with an error report", status, t, e);
-    std::ifstream plot(dir / "ferund.agr", std::ios::binary);
-    std::string first;
-    // The template's first line, within the blanks the template puts around it.
-    if (!std::getline(plot, first) || trimmed(first) != "# Grace project file")
-      fault("a finished run without a Grace project file", status, t, e);
+    if (plot == disk.files.end()) fault("a finished run without a plot file", status, t, e);
+    check_plot(plot->second, status, t, e);
   } else {
+    if (status != 1) fault("an exit status other than 0 and 1", status, t, e);
     if (e.empty()) fault("non-zero exit status without an error report", status, t, e);
     if (done) fault("Done written by a run that failed", status, t, e);
+    if (plot != disk.files.end()) fault("a failed run left a plot file", status, t, e);
   }
   // The data files are the program's to read, never to change.
-  std::error_code ec;
-  if (fs::file_size(dir / "wallet.dat", ec) != kWallet.size() ||
-      fs::file_size(dir / "level_energy.dat", ec) != kLevels.size())
-    fault("a data file changed size", status, t, e);
+  if (disk.files[ferund::kWalletFile] != parts[1] || disk.files[ferund::kLevelFile] != parts[2])
+    fault("a data file changed", status, t, e);
   return 0;
 }

@@ -10,7 +10,10 @@
 namespace ferund {
 
 struct RunFailure : std::runtime_error {
-  explicit RunFailure(const std::string& reason) : std::runtime_error(reason) {}
+  explicit RunFailure(const std::string& why) : std::runtime_error(why), reason(why) {}
+  // The whole reason, NUL bytes of quoted input included (what() would stop
+  // at the first).
+  std::string reason;
 };
 
 }  // namespace ferund

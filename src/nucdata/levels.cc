@@ -335,42 +335,47 @@ struct Indexer {
   int records = 0;
   std::int32_t previous_a = 0;
   Block* current = nullptr;  // the block being walked, when it is the first of its A
+  int current_first = 0;     // the number of the current block's first record
 
-  // A record whose A (value a) starts at `at`. False when it is the last
-  // record read.
-  bool record(std::int32_t a, const char* at) {
-    if (records == 0 || a != previous_a) [[unlikely]] {
-      auto [it, inserted] = index.first_block.try_emplace(a, Block{static_cast<std::size_t>(at - begin), 0});
-      current = inserted ? &it->second : nullptr;
-      previous_a = a;
-    }
-    if (current) ++current->records;
-    return ++records < kLevelRecordLimit;
+  // The next record has mass number a, its A starting at `at`: unless it
+  // continues the block before, a block starts, the first of its A or not.
+  void mass_number(std::int32_t a, const char* at) {
+    if (records != 0 && a == previous_a) return;
+    close_block();
+    auto [it, inserted] = index.first_block.try_emplace(a, Block{static_cast<std::size_t>(at - begin), 0});
+    current = inserted ? &it->second : nullptr;
+    current_first = records;
+    previous_a = a;
   }
+  void close_block() {
+    if (current) current->records = records - current_first;
+  }
+  // After mass_number: counts the record. False when it is the last one read.
+  bool count() { return ++records < kLevelRecordLimit; }
 };
 
 // The quick path. A window of 64 bytes from the start of a line is
-// classified into bit masks (bit i for byte i); then each complete line in
-// it is taken when it has the common shape:
+// classified into bit masks (bit i for byte i); each complete line in it is
+// taken when it has the common shape
 //   blanks, A, blanks, Z, blanks, E, blanks, line end
 // with A and Z of at most nine digits (no sign), E of digits and at most one
 // point, at least one digit, and at most 38 characters. Such a record needs
 // no range check: A and Z fit in 32 bits, and an energy without exponent of
 // at most 38 characters fits in a float. A line of blanks only is passed
-// over, as the full rule does between records. Anything else — a sign, a
-// comma, an exponent, a record over two lines, text after the energy, a long
-// line — ends the quick run at the start of its line, where the full rule
-// takes over in the state it has there (before a record's A).
+// over, as the full rule does between records. Anything else (a sign, a
+// comma, an exponent, a record over two lines, text after the energy, a
+// long line) ends the quick run at the start of its line, where the full
+// rule takes over in the state it has there: before a record's A.
 struct Window {
   std::uint64_t word;      // digits and points: the characters of values
   std::uint64_t point;     // '.'
   std::uint64_t line_end;  // '\n'
-  std::uint64_t known;     // word, line end or a blank (blank, tab, carriage return)
+  std::uint64_t blank;     // blank, tab, carriage return
 };
 constexpr std::ptrdiff_t kWindow = 64;
-// A window is only classified with this many bytes left from its start:
-// the key of a line's A (below) is read with one 8-byte load from the line
-// start, which may lie anywhere in the window.
+// A window is only classified with this many bytes left from its start: the
+// text of a line's A (below) is read with one 8-byte load, which may start
+// anywhere in the window.
 constexpr std::ptrdiff_t kQuickReach = kWindow + 8;
 
 // Eight bytes at a time in a 64-bit word: each test leaves the high bit of
@@ -386,8 +391,8 @@ struct ScalarClassifier {
   // The high bit of each byte of w from '0' to '9'.
   static std::uint64_t digit(std::uint64_t w) {
     const std::uint64_t low = w & kLow;
-    const std::uint64_t from0 = low + kOnes * (0x80 - '0');         // high bit: byte >= '0' (of the low seven bits)
-    const std::uint64_t past9 = low + kOnes * (0x80 - ('9' + 1));  // high bit: byte > '9'
+    const std::uint64_t from0 = low + kOnes * (0x80 - '0');        // high bit: low seven bits >= '0'
+    const std::uint64_t past9 = low + kOnes * (0x80 - ('9' + 1));  // high bit: low seven bits > '9'
     return from0 & ~past9 & ~w & kHigh;
   }
   static std::uint64_t gather(std::uint64_t high_bits) { return ((high_bits >> 7) * 0x0102040810204080ULL) >> 56; }
@@ -400,53 +405,87 @@ struct ScalarClassifier {
       const std::uint64_t point = equal(w, '.');
       const std::uint64_t word = digit(w) | point;
       const std::uint64_t line_end = equal(w, '\n');
-      const std::uint64_t known = word | line_end | equal(w, ' ') | equal(w, '\t') | equal(w, '\r');
+      const std::uint64_t blank = equal(w, ' ') | equal(w, '\t') | equal(w, '\r');
       const int shift = 8 * k;
       m.word |= gather(word) << shift;
       m.point |= gather(point) << shift;
       m.line_end |= gather(line_end) << shift;
-      m.known |= gather(known) << shift;
+      m.blank |= gather(blank) << shift;
     }
     return m;
   }
 };
 
 #if defined(__SSE2__)
+// Sixteen bytes at a time.
 struct SimdClassifier {
+  static unsigned bits(__m128i v) { return static_cast<unsigned>(_mm_movemask_epi8(v)); }
+  static void classify16(const char* p, int shift, Window& m) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + shift));
+    const __m128i d = _mm_sub_epi8(x, _mm_set1_epi8('0'));
+    const __m128i point = _mm_cmpeq_epi8(x, _mm_set1_epi8('.'));
+    const __m128i word = _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d), point);
+    // Tab (9) and carriage return (13) are the two bytes that read 13 with bit 2 set.
+    const __m128i blank = _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(' ')),
+                                       _mm_cmpeq_epi8(_mm_or_si128(x, _mm_set1_epi8(4)), _mm_set1_epi8('\r')));
+    m.word |= std::uint64_t{bits(word)} << shift;
+    m.point |= std::uint64_t{bits(point)} << shift;
+    m.line_end |= std::uint64_t{bits(_mm_cmpeq_epi8(x, _mm_set1_epi8('\n')))} << shift;
+    m.blank |= std::uint64_t{bits(blank)} << shift;
+  }
   static Window classify(const char* p) {
-    const __m128i zero = _mm_set1_epi8('0'), nine = _mm_set1_epi8(9), point_c = _mm_set1_epi8('.'),
-                  line_end_c = _mm_set1_epi8('\n'), blank_c = _mm_set1_epi8(' '), tab_c = _mm_set1_epi8('\t'),
-                  cr_c = _mm_set1_epi8('\r');
     Window m{0, 0, 0, 0};
-    for (int k = 0; k < 4; ++k) {
-      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-      const __m128i d = _mm_sub_epi8(x, zero);
-      const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(d, nine), d);
-      const __m128i point = _mm_cmpeq_epi8(x, point_c);
-      const __m128i line_end = _mm_cmpeq_epi8(x, line_end_c);
-      const __m128i blank = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, blank_c), _mm_cmpeq_epi8(x, tab_c)),
-                                         _mm_cmpeq_epi8(x, cr_c));
-      const __m128i word = _mm_or_si128(digit, point);
-      const __m128i known = _mm_or_si128(_mm_or_si128(word, line_end), blank);
-      const int shift = 16 * k;
-      m.word |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(word))) << shift;
-      m.point |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(point))) << shift;
-      m.line_end |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(line_end))) << shift;
-      m.known |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(known))) << shift;
-    }
+    classify16(p, 0, m);
+    classify16(p, 16, m);
+    classify16(p, 32, m);
+    classify16(p, 48, m);
     return m;
   }
 };
 #endif
 
 inline std::uint64_t lowest(std::uint64_t x) { return x & (~x + 1); }
-inline std::uint64_t below(std::uint64_t bit) { return bit - 1; }  // the bits below one bit
 inline int position(std::uint64_t bit) { return std::countr_zero(bit); }
 
+// The shape of every line of a window at once. Runs are crossed by
+// addition: adding a bit at the start of a run of ones in a mask carries it
+// to the first bit past the run, and the runs of one line never reach into
+// the next (a line end is neither blank nor part of a value).
+struct Shape {
+  std::uint64_t a;       // where each line's A starts
+  std::uint64_t z;       // where each line's Z starts
+  std::uint64_t broken;  // nonzero when some complete line breaks the quick shape
+};
+
+[[gnu::always_inline]] inline Shape shape_of(const Window& m, std::uint64_t complete) {
+  const std::uint64_t w = m.word, blank = m.blank, digit = w & ~m.point;
+  const std::uint64_t starts = (m.line_end << 1) | 1;  // the window starts a line
+  const std::uint64_t a = (blank + starts) & ~blank;   // first non-blank of each line: A, or a line end
+  const std::uint64_t va = a & w;                      // lines with values
+  const std::uint64_t after_a = (w + va) & ~w;
+  const std::uint64_t z = (blank + after_a) & ~blank;
+  const std::uint64_t after_z = (w + z) & ~w;
+  const std::uint64_t e = (blank + after_z) & ~blank;
+  const std::uint64_t after_e = (w + e) & ~w;
+  const std::uint64_t last = (blank + after_e) & ~blank;  // must be the line end: no fourth value
+  // Runs of 9 value bytes from a bit on (an A or Z longer than the quick
+  // shape takes), and of 17 (an energy longer than it takes).
+  const std::uint64_t w2 = w & (w >> 1), w4 = w2 & (w2 >> 2), w8 = w4 & (w4 >> 4), w16 = w8 & (w8 >> 8);
+  // A point after which the digits of its value end in another point.
+  const std::uint64_t second_point = ((digit + (m.point << 1)) & ~digit) & m.point;
+  // With the three values in place, A to Z of each line is one interval
+  // (when they are not, the line is broken anyway).
+  const std::uint64_t a_to_z = after_z - va;
+  const std::uint64_t broken = ~(w | blank | m.line_end) | (z & ~w) | (e & ~w) | (last & ~m.line_end) |
+                               second_point | (m.point & a_to_z) | (m.point & e & ~(w >> 1)) |
+                               ((w8 >> 1) & (va | z)) | ((w16 >> 1) & e);
+  return {va & complete, z & complete, broken & complete};
+}
+
 // A's value from its digits (at most nine), as the quick shape has it.
-std::int32_t small_integer(const char* p, int digits) {
+std::int32_t small_integer(const char* p, std::uint64_t word_from_a) {
   std::int32_t v = 0;
-  for (int i = 0; i < digits; ++i) v = v * 10 + (p[i] - '0');
+  for (; word_from_a & 1; word_from_a >>= 1) v = v * 10 + (*p++ - '0');
   return v;
 }
 
@@ -455,59 +494,77 @@ std::int32_t small_integer(const char* p, int digits) {
 // the start of the first line not taken, or, when the record limit is
 // reached, the byte after the line of the last record read (`limit` set).
 //
-// The A of a record is a new block only where it differs from the A before.
-// Instead of converting every A, the bytes from the line start to Z (blanks,
-// A, blanks) are compared as one 64-bit key with those of the line before:
-// the same bytes are the same A; other bytes are converted and compared by
-// value (leading zeros, other blanks).
+// The A of a record starts a block only where it differs from the A before.
+// Instead of converting every A, the text from A to Z (A and the blanks
+// after it) is compared with that of the record before; only other text is
+// converted and compared by value (leading zeros, other blanks).
 template <typename Classifier>
 const char* quick_records(const char* p, const char* end, Indexer& ix, bool& limit) {
-  constexpr std::uint64_t kNoKey = ~0ULL;  // no line's key: those hold digits and blanks
-  std::uint64_t previous_key = kNoKey;
+  std::uint64_t text = 0, text_mask = 0;  // the A to Z text of the record before, up to 8 bytes
+  int text_length = 0;                    // 0: none
+  // A record whose A starts at bit a_bit and Z at the first bit of z from
+  // a_bit on, its text not that of the record before.
+  auto new_text = [&](const Window& m, std::uint64_t a_bit, std::uint64_t z) {
+    const int a0 = position(a_bit);
+    const int length = position(z & ~(a_bit - 1)) - a0;
+    const char* at = p + a0;
+    ix.mass_number(small_integer(at, m.word >> a0), at);
+    if (length <= 8) {
+      text_length = length;
+      text_mask = ~0ULL >> (64 - 8 * length);
+      std::memcpy(&text, at, 8);
+      text &= text_mask;
+    } else {
+      text_length = 0;
+      text_mask = 0;
+    }
+  };
   while (end - p >= kQuickReach) {
     const Window m = Classifier::classify(p);
-    const std::uint64_t starts = m.word & ~(m.word << 1);  // the first byte of each value
-    std::uint64_t line_ends = m.line_end;
-    if (line_ends == 0) return p;  // a line longer than the window
-    std::uint64_t line = ~0ULL;    // the bits from the current line's start on
-    do {
-      const std::uint64_t nl = lowest(line_ends);
-      const std::uint64_t in_line = line & below(nl);
-      if (~m.known & in_line) return p + position(lowest(line));
-      const std::uint64_t values = starts & in_line;
-      if (values != 0) {
-        const std::uint64_t a_bit = lowest(values);
-        const std::uint64_t rest = values ^ a_bit;
-        const std::uint64_t z_bit = lowest(rest);
-        const std::uint64_t e_bit = rest ^ z_bit;  // the third value, when it is the last one
-        const std::uint64_t points = m.point & in_line;
-        const int s = position(lowest(line)), a0 = position(a_bit), z0 = position(z_bit), e0 = position(e_bit | nl),
-                  n = position(nl);
-        // Exactly three values; points only in the third, at most one, and
-        // not the whole value; lengths within the quick shape.
-        const bool shape = z_bit != 0 && e_bit != 0 && (e_bit & (e_bit - 1)) == 0 && (points & below(e_bit)) == 0 &&
-                           (points & (points - 1)) == 0 && (points != e_bit || (m.word & (e_bit << 1)) != 0) &&
-                           z0 - a0 <= 10 && e0 - z0 <= 10 && n - e0 <= 38 && z0 - s <= 8;
-        if (!shape) return p + s;
-        std::uint64_t key;
-        std::memcpy(&key, p + s, 8);
-        key <<= 64 - 8 * (z0 - s);  // the bytes before Z only (at least A and one blank)
-        std::int32_t a = ix.previous_a;
-        if (key != previous_key || ix.records == 0) [[unlikely]] {
-          int digits = 0;
-          while (digits < z0 - a0 && ((m.word >> (a0 + digits)) & 1) != 0) ++digits;
-          a = small_integer(p + a0, digits);
-          previous_key = key;
+    if (m.line_end == 0) return p;  // a line longer than the window
+    const int last_line_end = 63 - std::countl_zero(m.line_end);
+    const std::uint64_t complete = ~0ULL >> (63 - last_line_end);
+    const Shape shape = shape_of(m, complete);
+    if (shape.broken == 0 && ix.records + kWindow < kLevelRecordLimit) [[likely]] {
+      // Z right after the text of the record before on every line (the
+      // common case) leaves only the text to compare.
+      const bool same_spacing = text_length != 0 && (shape.a << text_length) == shape.z;
+      int taken = 0;
+      for (std::uint64_t as = shape.a; as != 0; as &= as - 1) {
+        const int a0 = position(as);
+        std::uint64_t here;
+        std::memcpy(&here, p + a0, 8);
+        if (((here ^ text) & text_mask) != 0 || !same_spacing) [[unlikely]] {
+          const std::uint64_t a_bit = lowest(as);
+          if (((here ^ text) & text_mask) != 0 || (shape.z & (a_bit << text_length)) == 0) {
+            ix.records += taken;
+            taken = 0;
+            new_text(m, a_bit, shape.z);
+          }
         }
-        if (!ix.record(a, p + a0)) {
+        ++taken;
+      }
+      ix.records += taken;
+    } else {
+      // Line by line, up to the first that breaks the shape or the last
+      // record read.
+      std::uint64_t line_ends = m.line_end, from = ~0ULL;
+      for (; line_ends != 0; line_ends &= line_ends - 1) {
+        const std::uint64_t nl = lowest(line_ends), in_line = from & (nl - 1);
+        from = ~(nl - 1) << 1;
+        if (shape.broken & (in_line | nl)) return p + position(lowest(in_line | nl));
+        const std::uint64_t a_bit = shape.a & in_line;
+        if (a_bit == 0) continue;  // blanks only
+        std::uint64_t here;
+        std::memcpy(&here, p + position(a_bit), 8);
+        if (((here ^ text) & text_mask) != 0 || (shape.z & (a_bit << text_length)) == 0) new_text(m, a_bit, shape.z);
+        if (!ix.count()) {
           limit = true;
-          return p + n + 1;
+          return p + position(nl) + 1;
         }
       }
-      line = ~below(nl) << 1;  // from the byte after the line end
-      line_ends ^= nl;
-    } while (line_ends != 0);
-    p += position(lowest(line));  // the start of the line cut by the window's end
+    }
+    p += last_line_end + 1;
   }
   return p;
 }
@@ -553,7 +610,8 @@ void index_levels(std::string_view bytes, std::string_view name, LevelIndex& ind
     const ScanResult r = scan(src, p, end, [&](const RecordText& t) {
       const Integers v = integers(src, t.a, t.e);
       if (!energy_in_range(t)) src.bad_value("energy", t.e, end);
-      return ix.record(v.a, t.a) && to_the_end;
+      ix.mass_number(v.a, t.a);
+      return ix.count() && to_the_end;
     });
     if (r.stop == Stop::kEnd) break;
     if (ix.records == kLevelRecordLimit) {
@@ -568,6 +626,7 @@ void index_levels(std::string_view bytes, std::string_view name, LevelIndex& ind
       p = static_cast<const char*>(nl) + 1;
     }
   }
+  ix.close_block();
   index.summary.records = ix.records;
   if (stop_at != nullptr) {
     // The rest of the last record's line is skipped; anything but blanks

@@ -63,6 +63,12 @@ inline constexpr double kFitPageWidth = 792.0 / 612.0;  // view units
 // Where the default file has its title and its reaction names.
 inline constexpr double kFitTitleBaseline = 0.882352941176;
 inline constexpr double kFitNameX = 0.014705882353;
+// The note that says what the second colour means, in the margin under the
+// names, below the axis caption's line.
+inline constexpr double kFitNoteY = 0.04;
+inline constexpr double kFitNoteSize = 0.6;
+inline constexpr const char* kFitExcitedNote =
+    "Red: ejectile in an excited level; labels give residual + ejectile excitation (MeV)";
 
 struct FitPage {
   FitWorld world;

@@ -12,14 +12,15 @@
 namespace ferund {
 namespace {
 
-enum LongOnly { kWallet = 1000, kLevels, kTable, kCharge, kIdentify };
+enum LongOnly { kWallet = 1000, kLevels, kTable, kCharge, kIdentify, kFit };
 
 const option kOptions[] = {
     {"energy", required_argument, nullptr, 'E'},  {"angle", required_argument, nullptr, 'a'},
     {"labels", no_argument, nullptr, 'l'},        {"output", required_argument, nullptr, 'o'},
     {"wallet", required_argument, nullptr, kWallet}, {"levels", required_argument, nullptr, kLevels},
     {"table", required_argument, nullptr, kTable}, {"charge", required_argument, nullptr, kCharge},
-    {"identify", required_argument, nullptr, kIdentify}, {"help", no_argument, nullptr, 'h'},
+    {"identify", required_argument, nullptr, kIdentify}, {"fit", no_argument, nullptr, kFit},
+    {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},       {nullptr, 0, nullptr, 0},
 };
 
@@ -146,6 +147,9 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments) 
       case kTable:
         options.table = value;
         break;
+      case kFit:
+        options.fit = true;
+        break;
       case kCharge: {
         int q = 0;
         const auto r = std::from_chars(value.data(), value.data() + value.size(), q);
@@ -203,13 +207,16 @@ std::string usage_text() {
          "      --charge Q       the ejectile's charge state for B rho (default its Z)\n"
          "      --identify LIST  measured ejectile energies in MeV: the residual\n"
          "                       excitation each means and the nearest level\n"
+         "      --fit            a page that fits the sticks: every reaction named,\n"
+         "                       labels apart, excited ejectile levels in a second colour\n"
          "  -h, --help           this text\n"
          "  -V, --version        the version\n"
          "\n"
          "LIST is one value, a comma list (30,35,40) or a range START:STOP:STEP with both\n"
          "ends included (0:180:1 is 181 angles); at most ") +
          std::to_string(kListCapacity) + " values.\n" +
-         "-E, -a, -l and --identify need reactions; the other options work with the\n"
+         "-E, -a, -l and --identify need reactions; the other options (--fit among them)\n"
+         "work with the "
          "dialogue as well.\n"
          "\n"
          "Exit status: 0 done, 1 the run failed, 2 a usage error.\n";

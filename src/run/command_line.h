@@ -16,6 +16,7 @@ struct Options {
   std::vector<double> angles;         // rad; empty: not given
   std::vector<double> angle_degrees;  // the same angles as typed
   bool level_labels = false;
+  bool fit = false;  // a page that fits the sticks
   FileNames files;
   std::optional<std::string> table;  // "-" is standard output
   std::optional<int> charge;

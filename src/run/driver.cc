@@ -94,7 +94,7 @@ void report_failure(std::istream& in, std::ostream& out, std::ostream& err, cons
   if (input_error != 0)
     err << "ferund: cannot read standard input: " << std::strerror(input_error) << '\n';
   else
-    err << "ferund: " << printable(failure.what()) << '\n';
+    err << "ferund: " << printable(failure.reason) << '\n';
   if (!session.plot_replaced()) err << "ferund: " << session.names().plot << " was left unchanged\n";
   err.flush();
 }

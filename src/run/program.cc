@@ -70,6 +70,7 @@ int run_program(const std::vector<std::string>& arguments, std::istream& in, std
 
   const bool scripted = !reactions.empty();
   Session session(disk, scripted ? err : out, options.files);
+  if (options.fit) session.fit_page();
   try {
     if (!scripted) {
       dialogue(in, out, session, [&] {

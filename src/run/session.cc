@@ -5,6 +5,7 @@
 #include "base/capacity.h"
 #include "base/failure.h"
 #include "base/lines.h"
+#include "plotfile/fit.h"
 
 namespace ferund {
 
@@ -16,7 +17,7 @@ Session::~Session() = default;
 void Session::open_plot() {
   plot_file_ = disk_.create_output(names_.plot);
   plot_ = std::make_unique<PlotWriter>(plot_file_->stream());
-  plot_->write_template();
+  if (!fitted_) plot_->write_template();
   check_plot();
 }
 
@@ -27,7 +28,14 @@ void Session::check_plot() {
 }
 
 CommentSink Session::plot_comments() {
-  return [this](std::string_view line) { plot_->comment(line); };
+  return [this](std::string_view line) { plot_comment(line); };
+}
+
+void Session::plot_comment(std::string_view line) {
+  if (fitted_)
+    fitted_comments_.emplace_back(line);
+  else
+    plot_->comment(line);
 }
 
 namespace {
@@ -125,11 +133,15 @@ void Session::add_reaction(const Reaction& reaction, const std::vector<double>& 
       if (capacity_note_given_) continue;  // once per run
       capacity_note_given_ = true;
     }
-    if (note.to_plot) plot_->comment(note.line);
+    if (note.to_plot) plot_comment(note.line);
     notes_ << note.line << '\n';
   }
   sticks_.insert(sticks_.end(), result.sticks.begin(), result.sticks.end());
-  if (swept.band < 4)
+  if (swept.band == 0) {
+    first_beam_energy_ = beam_energies.at(0);
+    first_angle_ = angles.at(0);
+  }
+  if (swept.band < 4 && !fitted_)
     plot_->reaction_label(reaction.code, swept.band + 1, beam_energies.at(0), angles.at(0));
   check_plot();
   reactions_.push_back(std::move(swept));
@@ -142,6 +154,21 @@ void Session::abandon_plot() {
 }
 
 void Session::finish(bool level_labels) {
+  if (fitted_) {
+    FittedPlot page;
+    for (const SweptReaction& r : reactions_) page.reaction_codes.push_back(r.reaction.code);
+    page.beam_energy = first_beam_energy_;
+    page.angle = first_angle_;
+    page.level_labels = level_labels;
+    page.comments = fitted_comments_;
+    for (const Stick& s : sticks_) page.sticks.push_back({s.energy, s.band, s.residual_level, s.ejectile_level});
+    write_fitted_plot(plot_file_->stream(), page);
+    plot_->flush();
+    check_plot();
+    plot_file_->commit();
+    plot_replaced_ = true;
+    return;
+  }
   if (level_labels)
     for (const Stick& s : sticks_) plot_->level_label(s.energy, s.band, s.residual_level);
   for (const Stick& s : sticks_) plot_->data_row(s.energy, s.band);

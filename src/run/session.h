@@ -46,6 +46,11 @@ class Session {
   // Notes for the user (out of range, missing masses or levels, capacities)
   // go to `notes`.
   Session(Disk& disk, std::ostream& notes, FileNames names = {});
+
+  // A plot whose page fits the sticks, every reaction named and the labels
+  // placed apart, instead of the fixed page; the file is then written whole
+  // at the end.
+  void fit_page() { fitted_ = true; }
   ~Session();
 
   bool plot_open() const { return plot_ != nullptr; }
@@ -77,6 +82,7 @@ class Session {
 
  private:
   std::vector<double> load_levels(const Nuclide& nuclide);
+  void plot_comment(std::string_view line);
   void check_plot();
 
   Disk& disk_;
@@ -93,6 +99,9 @@ class Session {
   bool level_note_given_ = false;
   bool capacity_note_given_ = false;
   bool plot_replaced_ = false;
+  bool fitted_ = false;
+  std::vector<std::string> fitted_comments_;  // the plot file's comment lines, kept for the fitted page
+  double first_beam_energy_ = 0, first_angle_ = 0;
 };
 
 }  // namespace ferund

@@ -19,6 +19,7 @@
 
 #include "base/capacity.h"
 #include "base/failure.h"
+#include "nucdata/levels_scan.h"
 
 namespace ferund {
 namespace {
@@ -485,6 +486,144 @@ TEST_F(RiplLevels, FullListGoesPastTheLimitInside187W) {
   EXPECT_TRUE(cache.summary().past_limit);
   EXPECT_EQ(std::vector<double>{}, take_and_look_up(cache, bytes, 238, 92));
   EXPECT_EQ(53u, cache.levels(187, 74).size());
+}
+
+// The quick path of the loader against its full rule: on every shape of
+// record, placed at every offset against the quick path's 64-byte windows,
+// both give the same index, levels and error.
+struct PathReading {
+  std::string error;
+  LevelIndexDump index;
+  std::vector<std::vector<double>> levels;
+};
+
+PathReading read_on(LevelPath path, std::string_view bytes) {
+  const std::pair<int, int> asked[] = {{28, 14}, {29, 14}, {2, 1}, {1, 1}};
+  PathReading r;
+  try {
+    r.index = index_level_bytes(bytes, path);
+    for (auto [a, z] : asked) r.levels.push_back(parse_levels_on(path, bytes, a, z));
+  } catch (const RunFailure& e) {
+    r.error = e.what();
+  }
+  return r;
+}
+
+std::string describe(const PathReading& r) {
+  if (!r.error.empty()) return "error \"" + r.error + "\"";
+  std::ostringstream out;
+  out << r.index.summary.records << " records" << (r.index.summary.past_limit ? ", past the limit" : "") << "; blocks";
+  for (const LevelBlockEntry& b : r.index.blocks) out << ' ' << b.a << '@' << b.offset << '/' << b.records;
+  out << "; levels";
+  for (const auto& l : r.levels) out << ' ' << l.size();
+  return out.str();
+}
+
+// Every quick path reads `bytes` as the full rule does; the full rule's
+// reading is returned.
+PathReading expect_paths_agree(std::string_view bytes) {
+  const PathReading full = read_on(LevelPath::kFull, bytes);
+  for (LevelPath path : {LevelPath::kQuickScalar, LevelPath::kQuickSimd, LevelPath::kBest}) {
+    const PathReading quick = read_on(path, bytes);
+    const bool same = quick.error == full.error && quick.index.summary.records == full.index.summary.records &&
+                      quick.index.summary.past_limit == full.index.summary.past_limit &&
+                      quick.index.blocks == full.index.blocks && quick.levels == full.levels;
+    EXPECT_TRUE(same) << "path " << static_cast<int>(path) << "\n  full:  " << describe(full)
+                      << "\n  quick: " << describe(quick);
+  }
+  return full;
+}
+
+TEST(LevelQuickPath, ReadsEveryShapeAsTheFullRuleAtEveryOffset) {
+  struct Case {
+    const char* what;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"the common shape", "28 14 0\n28 14 1779.03\n28 14 4617.86\n29 14 0\n29 14 1273.37\n"},
+      {"carriage returns", "28 14 0\r\n28 14 1779\r\n29 14 0\r\n"},
+      {"tabs and runs of blanks", "28\t14\t1779\n\t28  \t14\t 0   \n  29 14 5\t\n"},
+      {"commas", "28,14,1779\n28 , 14 , 0\n28,14 4617.86\n28 14 0,\n"},
+      {"signs", "+28 14 5\n28 +14 5\n28 14 +5\n28 14 -5\n-1 -1 0\n"},
+      {"exponents", "28 14 1.779E3\n28 14 1779d0\n28 14 17790E-1\n28 14 1e39\n"},
+      {"leading zeros: the same A in other text", "28 14 0\n028 14 1\n0028 14 2\n28  14 3\n 28 14 4\n28\t14 5\n"},
+      {"A that begins like the one before", "28 14 0\n280 14 0\n2 14 0\n28 14 5\n"},
+      {"a record over two lines", "28 14\n1779\n28\n14 0\n28 14 5\n"},
+      {"a record over three lines with a blank one", "28\n\n14\n1779\n"},
+      {"blank lines", "\n\n28 14 1779\n   \n\t\n\r\n28 14 0\n\n"},
+      {"text after the third value", "28 14 1779 2+ 0.5 ps\n28 14 0 1 1 1\n28 14 5,junk\n"},
+      {"points", "28 14 .5\n28 14 5.\n28 14 0.0\n28 14 1779.03\n"},
+      {"two points", "28 14 0\n28 14 1.5.3\n"},
+      {"two points in a row", "28 14 0\n28 14 1..3\n"},
+      {"a point at the end and one more", "28 14 0\n28 14 1.2.\n"},
+      {"a lone point", "28 14 0\n28 14 .\n"},
+      {"a point in A", "28 14 0\n28.0 14 0\n"},
+      {"a point in Z", "28 14 0\n28 14. 0\n"},
+      {"eight- and nine-digit A and Z",
+       "12345678 1 0\n123456789 1 0\n1 12345678 0\n1 123456789 0\n000000028 14 5\n28 000000014 6\n"},
+      {"A and Z of ten digits and more", "2147483647 1 0\n1 2147483647 0\n0000000028 00000000014 1779\n"},
+      {"A beyond 32 bits", "28 14 0\n4294967324 14 1779\n"},
+      {"Z beyond 32 bits", "28 14 0\n28 99999999999 0\n"},
+      {"energies of 16, 17 and 38 characters",
+       "28 14 1234567890.12345\n28 14 1234567890.123456\n28 14 " + std::string(37, '1') + ".\n"},
+      {"an energy beyond 32 bits without exponent", "28 14 0\n28 14 " + std::string(40, '1') + "\n"},
+      {"letters", "28 14 0\n28 Si 0\n"},
+      {"a byte above 127", "28 14 0\n28 14 5\xb5\n"},
+      {"a heading", "A Z E(keV)\n28 14 0\n"},
+      {"an empty value between commas", "28 14 0\n28,,14 0\n"},
+      {"a line of 63 characters", "28 14 " + std::string(56, '1') + "\n28 14 5\n"},
+      {"a line of 64 characters and more", "28 14 5" + std::string(57, ' ') + "\n28 14 " + std::string(80, ' ') + "6\n"},
+      {"a long blank line", std::string(100, ' ') + "\n28 14 5\n"},
+      {"short records", "1 1 0\n2 1 0\n2 1 1\n3 2 0\n1 1 5\n"},
+  };
+  // Each text at the end of the file and with more records after it, behind
+  // a line of each length from 6 to 70 bytes: its records start at every
+  // offset within a window, and some cross from one window into the next.
+  const std::string after = "\n2 1 0\n2 1 1\n30 15 0\n30 15 1.5\n";
+  for (const Case& c : cases) {
+    for (int lead = 0; lead <= 64; ++lead) {
+      for (const std::string& rest : {std::string(), after}) {
+        SCOPED_TRACE(std::string(c.what) + ", behind a line of " + std::to_string(lead + 6) + " bytes" +
+                     (rest.empty() ? "" : ", with more records after"));
+        const std::string file =
+            "1 1 " + std::string(static_cast<std::size_t>(lead + 1), '0') + "\n" + c.text + c.text + rest;
+        expect_paths_agree(file);
+        // The same text cut at every byte of its last record.
+        if (lead % 16 == 0 && rest.empty()) {
+          for (std::size_t cut = file.size() - c.text.size(); cut < file.size(); ++cut) {
+            SCOPED_TRACE("cut to " + std::to_string(cut) + " bytes");
+            expect_paths_agree(std::string_view(file).substr(0, cut));
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(LevelQuickPath, ReadsTheLimitAsTheFullRule) {
+  const char* const tails[] = {"2 1 5\n", "2 1 5\n2 1 6\n2 1 7\n", "2 1 5\n3*1,,/ A Z E\n", "2 1 5x\n",
+                               "2 1 5\n7",  "2 1 5\n\n \t\n\r\n",  "2 1 5 3+ extra\n",        "2 1\n5 rest\n"};
+  for (const char* tail : tails) {
+    for (int before : {kLevelRecordLimit - 70, kLevelRecordLimit - 3, kLevelRecordLimit - 1, kLevelRecordLimit}) {
+      SCOPED_TRACE(std::string("\"") + tail + "\" after " + std::to_string(before) + " records");
+      // Records of two lengths, so that the limit falls at many offsets.
+      std::string file;
+      for (int i = 0; i < before; ++i) file += i % 3 == 0 ? "1 1 10\n" : "1 1 0\n";
+      file += tail;
+      file += std::string(100, '\n') + "9 4 0\n";
+      expect_paths_agree(file);
+    }
+  }
+}
+
+TEST_F(RiplLevels, QuickPathReadsThePublicFilesAsTheFullRule) {
+  for (const char* name : {"level_energy.dat", "level_energy_full.dat"}) {
+    SCOPED_TRACE(name);
+    const std::string bytes = file_bytes(data_ / name);
+    const PathReading full = expect_paths_agree(bytes);
+    EXPECT_EQ("", full.error);
+    EXPECT_LT(150u, full.index.blocks.size());  // every A up to 187 or more
+  }
 }
 
 }  // namespace

@@ -1,0 +1,559 @@
+#include "plotfile/fit.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <sstream>
+
+#include "base/lines.h"
+#include "plotfile/plot_writer.h"
+#include "plotfile/template.h"
+
+namespace ferund {
+namespace {
+
+// Advance widths of Times-Roman, thousandths of an em, for ' ' .. '~'.
+constexpr std::array<int, 95> kTimesWidths = {
+    250, 333, 408, 500, 500, 833, 778, 333, 333, 333, 500, 564, 250, 333, 250, 278,  // ' ' .. '/'
+    500, 500, 500, 500, 500, 500, 500, 500, 500, 500, 278, 278, 564, 564, 564, 444,  // '0' .. '?'
+    921, 722, 667, 667, 722, 611, 556, 722, 722, 333, 389, 722, 611, 889, 722, 722,  // '@' .. 'O'
+    556, 722, 667, 556, 611, 722, 722, 944, 722, 722, 611, 333, 278, 333, 469, 500,  // 'P' .. '_'
+    333, 444, 500, 444, 500, 444, 333, 500, 500, 278, 278, 500, 278, 778, 500, 500,  // '`' .. 'o'
+    500, 500, 333, 389, 278, 500, 500, 722, 500, 500, 444, 480, 200, 480, 541,       // 'p' .. '~'
+};
+// Any other byte is taken as wide as the widest capital but one.
+constexpr int kOtherWidth = 889;
+constexpr double kWidthAllowance = 1.05;
+
+// The name box: from the descent of "(" below the baseline to the height of
+// the capitals above it, in ems.
+constexpr double kNameDescent = 0.22;
+constexpr double kNameAscent = 0.70;
+constexpr double kNameSize = 0.73;      // the default file's reaction labels
+constexpr double kNameGap = 0.015;      // between a name and the frame
+constexpr double kNameBandShare = 0.9;  // of the band's height a name may fill
+constexpr double kDefaultLeft = 0.15;
+constexpr double kWidestLeft = 0.35;
+
+constexpr double kViewBottom = 0.15;
+constexpr double kViewTop = 0.85;
+constexpr double kViewRight = 1.15;
+
+constexpr int kS0First = 260;   // "@    s0 hidden false", 1-based template line
+constexpr int kS0Last = 308;    // "@    s0 legend  \"\""
+constexpr int kBandLinesFirst = 311;
+constexpr int kBandLinesLast = 346;
+constexpr int kExcitedColour = 2;  // red in the template's colour map
+
+double round_to(double value, double unit) { return std::round(value / unit) * unit; }
+
+// A number as Grace reads it: fixed point with `decimals` decimals.
+std::string number(double value, int decimals) { return fixed_field_full(value, 1, decimals); }
+
+// As above without trailing zeros or a bare point: "5", "-1", "0.25".
+std::string round_number(double value, int decimals) {
+  std::string text = number(value, decimals);
+  if (text.find('.') == std::string::npos) return text;
+  while (text.back() == '0') text.pop_back();
+  if (text.back() == '.') text.pop_back();
+  if (text == "-0") text = "0";
+  return text;
+}
+
+// 10^n for n >= 0 as an exact double.
+double power_of_ten(int n) {
+  double p = 1;
+  for (int i = 0; i < n; ++i) p *= 10;
+  return p;
+}
+
+// k * q * 10^e, the double nearest to that decimal (what Grace reads back).
+double scaled(double kq, int e) { return e >= 0 ? kq * power_of_ten(e) : kq / power_of_ten(-e); }
+
+// Decimals that show a multiple of q * 10^e exactly.
+int decimals_for(int e) { return e >= 0 ? 0 : -e; }
+
+// The exponent of the minor step of `world`: minor = q * 10^(e) with q in
+// {2, 5, 10}; recovered from the major step.
+struct Step {
+  int mantissa;  // 1, 2 or 5
+  int exponent;  // major = mantissa * 10^exponent
+};
+
+Step step_of(double major) {
+  int e = static_cast<int>(std::floor(std::log10(major) + 1e-9));
+  double m = major / scaled(1, e);
+  int mantissa = m < 1.5 ? 1 : (m < 3.5 ? 2 : 5);
+  return {mantissa, e};
+}
+
+int world_decimals(const FitWorld& world) {
+  const Step s = step_of(world.major);
+  // The minor step is 2, 5 or 10 units of 10^(exponent-1).
+  return decimals_for(s.exponent - 1);
+}
+
+void string_block(std::ostream& out, std::string_view loctype, std::string_view anchor, int rot, double size,
+                  std::string_view text, int colour = 1) {
+  write_free(out, "@with string");
+  write_free(out, "@    string on");
+  write_free(out, std::string("@    string loctype ") + std::string(loctype));
+  write_free(out, std::string("@    string ") + std::string(anchor));
+  write_free(out, "@    string color " + std::to_string(colour));
+  write_free(out, "@    string rot " + std::to_string(rot));
+  write_free(out, "@    string font 0");
+  write_free(out, "@    string just 0");
+  write_free(out, "@    string char size " + number(size, 6));
+  write_free(out, "@    string def \"" + std::string(text) + "\"");
+}
+
+void line_block(std::ostream& out, double x0, double x1, double y) {
+  write_free(out, "@with line");
+  write_free(out, "@    line on");
+  write_free(out, "@    line loctype view");
+  write_free(out, "@    line " + number(x1, 12) + ", " + number(y, 12) + ", " + number(x0, 12) + ", " + number(y, 12));
+  write_free(out, "@    line linewidth 1.0");
+  write_free(out, "@    line linestyle 1");
+  write_free(out, "@    line color 1");
+  write_free(out, "@    line arrow 0");
+  write_free(out, "@    line arrow type 0");
+  write_free(out, "@    line arrow length 1.000000");
+  write_free(out, "@    line arrow layout 1.000000, 1.000000");
+  write_free(out, "@line def");
+}
+
+// The s0 definition line of the template as the line for set s1, drawn in
+// the second colour and without error-bar caps.
+std::string s1_line(std::string_view s0) {
+  std::string text(s0);
+  const std::size_t at = text.find("s0");
+  if (at != std::string::npos) text.replace(at, 2, "s1");
+  if (text.find("errorbar size") != std::string::npos) return "@    s1 errorbar size 0.000000";
+  for (std::string_view what : {"symbol color", "line color", "errorbar color"}) {
+    if (text.find(what) != std::string::npos) return "@    s1 " + std::string(what) + " " + std::to_string(kExcitedColour);
+  }
+  if (text.find("comment") != std::string::npos) return "@    s1 comment \"excited ejectile\"";
+  return text;
+}
+
+std::string stick_row(double energy, int band, double height) {
+  const std::string h = height >= 1 ? std::string("1") : number(height, 4);
+  return fixed_field_full(energy, 10, 4) + ", " + int_field_full(band, 1) + ", " + h + ", 0";
+}
+
+bool usable(const FittedStick& s, int bands) { return std::isfinite(s.energy) && s.band >= 0 && s.band < bands; }
+
+int band_count(const FittedPlot& plot) { return std::max<int>(1, static_cast<int>(plot.reaction_codes.size())); }
+
+}  // namespace
+
+double fit_text_length(std::string_view text) {
+  int sum = 0;
+  for (char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    sum += (u >= 32 && u <= 126) ? kTimesWidths[u - 32] : kOtherWidth;
+  }
+  return sum / 1000.0 * kFitEm * kWidthAllowance;
+}
+
+FitWorld fit_world(const std::vector<double>& energies, int bands) {
+  FitWorld world;
+  world.bands = std::max(1, bands);
+  double lo = INFINITY, hi = -INFINITY;
+  for (double e : energies) {
+    if (!std::isfinite(e)) continue;
+    lo = std::min(lo, e);
+    hi = std::max(hi, e);
+  }
+  if (!(lo <= hi)) return world;
+  const double spread = hi - lo;
+  // At least a twentieth of the spread on either side, and a page at least
+  // 1 MeV or 4% of the energy wide, so that one stick or a tight group still
+  // stands on a readable axis.
+  const double pad = spread / 20;
+  const double width = std::max({spread + 2 * pad, 1.0, 0.04 * std::max(std::fabs(lo), std::fabs(hi))});
+  const double centre = (lo + hi) / 2;
+  const double from = std::min(lo - pad, centre - width / 2);
+  const double to = std::max(hi + pad, centre + width / 2);
+  const double span = to - from;
+
+  // The smallest 1-2-5 step that gives at most ten majors.
+  int e = static_cast<int>(std::floor(std::log10(span / 10)));
+  int mantissa = 1;
+  for (;;) {
+    bool found = false;
+    for (int m : {1, 2, 5}) {
+      if (span / scaled(m, e) <= 10) {
+        mantissa = m;
+        found = true;
+        break;
+      }
+    }
+    if (found) break;
+    ++e;
+  }
+  world.major = scaled(mantissa, e);
+  // Minor steps of 0.2, 0.5 and 1 for majors of 1, 2 and 5: in units of
+  // 10^(e-1), 2, 5 and 10.
+  const int q = mantissa == 1 ? 2 : (mantissa == 2 ? 5 : 10);
+  world.minor_ticks = mantissa == 2 ? 3 : 4;
+  const double unit = scaled(q, e - 1);
+  double k0 = std::floor(from / unit), k1 = std::ceil(to / unit);
+  world.x_min = scaled(k0 * q, e - 1);
+  world.x_max = scaled(k1 * q, e - 1);
+  // Guard against the rounding of the quotient: the sticks stay inside.
+  while (world.x_min >= lo) world.x_min = scaled(--k0 * q, e - 1);
+  while (world.x_max <= hi) world.x_max = scaled(++k1 * q, e - 1);
+  // Sticks of positive energy near zero: the axis starts one minor step
+  // below zero rather than a long stretch of negative energies.
+  if (lo >= 0 && world.x_min < -unit) world.x_min = scaled(-q, e - 1);
+  return world;
+}
+
+bool boxes_overlap(const ViewBox& a, const ViewBox& b) {
+  return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+}
+
+bool box_inside(const ViewBox& inner, const ViewBox& outer) {
+  return inner.x0 >= outer.x0 && inner.x1 <= outer.x1 && inner.y0 >= outer.y0 && inner.y1 <= outer.y1;
+}
+
+double FitPage::to_view_x(double energy) const {
+  return frame.x0 + (energy - world.x_min) / (world.x_max - world.x_min) * (frame.x1 - frame.x0);
+}
+
+double FitPage::to_world_x(double view_x) const {
+  return world.x_min + (view_x - frame.x0) / (frame.x1 - frame.x0) * (world.x_max - world.x_min);
+}
+
+std::string fit_reaction_name(std::string_view code) {
+  std::string text(code);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
+  for (char& c : text)
+    if (c == '"') c = '\'';
+  return text;
+}
+
+FitPage fit_page(const FitWorld& world, const std::vector<std::string>& names) {
+  FitPage page;
+  page.world = world;
+  page.frame = {kDefaultLeft, kViewBottom, kViewRight, kViewTop};
+  const double height = page.band_height();
+  double size = std::min(kNameSize, kNameBandShare * height / ((kNameDescent + kNameAscent) * kFitEm));
+  double longest = 0;
+  for (const std::string& name : names) longest = std::max(longest, fit_text_length(name));
+  if (longest > 0) {
+    const double left = kFitNameX + longest * size + kNameGap;
+    if (left > kWidestLeft) {
+      size = (kWidestLeft - kFitNameX - kNameGap) / longest;
+      page.frame.x0 = kWidestLeft;
+    } else {
+      page.frame.x0 = std::max(kDefaultLeft, left);
+    }
+  }
+  // Four decimals in the view line, so what Grace reads is what was laid out.
+  page.frame.x0 = std::ceil(page.frame.x0 * 1e4) / 1e4;
+  page.name_size = std::floor(size * 1e4) / 1e4;
+  return page;
+}
+
+NamePlacement place_name(const FitPage& page, int band, std::string_view name) {
+  NamePlacement p;
+  const double em = kFitEm * page.name_size;
+  const double centre = page.band_foot(band) + page.band_height() / 2;
+  p.anchor_x = kFitNameX;
+  p.anchor_y = round_to(centre - (kNameAscent - kNameDescent) / 2 * em, 1e-6);
+  p.box = {p.anchor_x, p.anchor_y - kNameDescent * em, p.anchor_x + fit_text_length(name) * page.name_size,
+           p.anchor_y + kNameAscent * em};
+  return p;
+}
+
+ViewBox label_box(double anchor_x, double anchor_y, std::string_view text, double char_size) {
+  return {anchor_x - kFitDigitHeight * char_size, anchor_y, anchor_x, anchor_y + fit_text_length(text) * char_size};
+}
+
+namespace {
+// Two decimals; a level that rounds to zero shows as "0.00", never "-0.00".
+std::string level_text(double level) { return number(std::fabs(level) < 0.005 ? 0.0 : level, 2); }
+}  // namespace
+
+std::string fit_label_text(double residual_level, double ejectile_level) {
+  std::string text = level_text(residual_level);
+  if (ejectile_level != 0) text += "+" + level_text(ejectile_level);
+  return text;
+}
+
+namespace {
+
+struct Candidate {
+  std::size_t request;
+  double centre;  // view x of the stick
+  double length;  // text length at char size 1
+};
+
+// First-fit into `rows` rows, right to left. Returns the placed labels
+// (row and view box); the others are left out.
+std::vector<PlacedLabel> pack(const FitPage& page, int band, const std::vector<Candidate>& order, double size,
+                              int rows, double row_height, double stick_top) {
+  const double width = kFitDigitHeight * size;
+  std::vector<double> left(static_cast<std::size_t>(rows), INFINITY);
+  std::vector<PlacedLabel> placed;
+  for (const Candidate& c : order) {
+    double x1 = c.centre + width / 2;
+    x1 = std::min(x1, page.frame.x1 - kFitLabelGap);
+    x1 = std::max(x1, page.frame.x0 + kFitLabelGap + width);
+    for (int r = 0; r < rows; ++r) {
+      if (x1 + kFitLabelGap > left[static_cast<std::size_t>(r)]) continue;
+      left[static_cast<std::size_t>(r)] = x1 - width;
+      PlacedLabel label;
+      label.request = c.request;
+      label.row = r;
+      label.box = {x1 - width, stick_top + kFitLabelGap + r * (row_height + kFitLabelGap), x1, 0};
+      label.box.y1 = label.box.y0 + c.length * size;
+      (void)band;
+      placed.push_back(label);
+      break;
+    }
+  }
+  return placed;
+}
+
+}  // namespace
+
+BandLabels place_band_labels(const FitPage& page, int band, const std::vector<LabelRequest>& requests) {
+  BandLabels result;
+  const double height = page.band_height();
+  const double foot = page.band_foot(band);
+  std::vector<Candidate> all;
+  for (std::size_t i = 0; i < requests.size(); ++i) {
+    const LabelRequest& r = requests[i];
+    if (!std::isfinite(r.energy) || r.energy < page.world.x_min || r.energy > page.world.x_max) continue;
+    all.push_back({i, page.to_view_x(r.energy), fit_text_length(r.text)});
+  }
+  // Highest energy (lowest excitation) first; equal energies in request order.
+  std::stable_sort(all.begin(), all.end(), [](const Candidate& a, const Candidate& b) { return a.centre > b.centre; });
+
+  const double region = height * (1 - kFitMinStickHeight);
+  std::vector<Candidate> order = all;
+  std::vector<PlacedLabel> best;
+  double best_size = kFitLabelSizes[0];
+  int best_rows = 0;
+  double best_row_height = 0;
+  while (!order.empty()) {
+    double longest = 0;
+    for (const Candidate& c : order) longest = std::max(longest, c.length);
+    bool done = false;
+    bool any_room = false;
+    for (double size : kFitLabelSizes) {
+      const double row_height = longest * size;
+      const int fit = static_cast<int>(std::floor((region - kFitLabelGap) / (row_height + kFitLabelGap)));
+      if (fit < 1) continue;
+      any_room = true;
+      const bool floor_size = size == kFitLabelSizes[std::size(kFitLabelSizes) - 1];
+      const int most = floor_size ? fit : 1;
+      for (int rows = 1; rows <= most; ++rows) {
+        const double used = kFitLabelGap + rows * (row_height + kFitLabelGap);
+        std::vector<PlacedLabel> placed = pack(page, band, order, size, rows, row_height, foot + height - used);
+        const bool all_placed = placed.size() == order.size();
+        if (all_placed || (floor_size && rows == most)) {
+          best = std::move(placed);
+          best_size = size;
+          best_rows = rows;
+          best_row_height = row_height;
+          done = true;
+          break;
+        }
+      }
+      if (done) break;
+    }
+    if (done) break;
+    if (!any_room) {
+      // The longest labels stand taller than the band allows even at the
+      // floor size: leave them out and lay out the others.
+      std::vector<Candidate> shorter;
+      for (const Candidate& c : order)
+        if (c.length < longest) shorter.push_back(c);
+      order = std::move(shorter);
+    }
+  }
+
+  result.char_size = best_size;
+  if (best.empty()) {
+    result.left_out = requests.size();
+    return result;
+  }
+  int rows_used = 0;
+  for (const PlacedLabel& p : best) rows_used = std::max(rows_used, p.row + 1);
+  (void)best_rows;
+  // The rows sit right under the band's top; the sticks end below the
+  // lowest row. Rows not needed give their room back to the sticks.
+  const double used = kFitLabelGap + rows_used * (best_row_height + kFitLabelGap);
+  result.rows = rows_used;
+  result.stick_height = std::floor((height - used) / height * 1e4) / 1e4;
+  const double stick_top = foot + result.stick_height * height;
+  for (PlacedLabel& p : best) {
+    const LabelRequest& r = requests[p.request];
+    const double y0 = stick_top + kFitLabelGap + p.row * (best_row_height + kFitLabelGap);
+    p.anchor_x = round_to(page.to_world_x(p.box.x1), 1e-4);
+    p.anchor_y = round_to(band + (y0 - foot) / height, 1e-4);
+    p.box = label_box(page.to_view_x(p.anchor_x), foot + (p.anchor_y - band) * height, r.text, best_size);
+  }
+  std::sort(best.begin(), best.end(), [](const PlacedLabel& a, const PlacedLabel& b) { return a.request < b.request; });
+  result.left_out = requests.size() - best.size();
+  result.labels = std::move(best);
+  return result;
+}
+
+FittedLayout fit_layout(const FittedPlot& plot) {
+  FittedLayout layout;
+  const int bands = band_count(plot);
+  std::vector<double> energies;
+  for (const FittedStick& s : plot.sticks)
+    if (usable(s, bands)) energies.push_back(s.energy);
+  std::vector<std::string> names;
+  for (const std::string& code : plot.reaction_codes) names.push_back(fit_reaction_name(code));
+  layout.page = fit_page(fit_world(energies, bands), names);
+  for (std::size_t b = 0; b < names.size(); ++b)
+    layout.names.push_back(place_name(layout.page, static_cast<int>(b), names[b]));
+
+  layout.band_sticks.resize(static_cast<std::size_t>(bands));
+  for (std::size_t i = 0; i < plot.sticks.size(); ++i)
+    if (usable(plot.sticks[i], bands)) layout.band_sticks[static_cast<std::size_t>(plot.sticks[i].band)].push_back(i);
+  if (!plot.level_labels) return layout;
+  for (int b = 0; b < bands; ++b) {
+    std::vector<LabelRequest> requests;
+    for (std::size_t i : layout.band_sticks[static_cast<std::size_t>(b)]) {
+      const FittedStick& s = plot.sticks[i];
+      requests.push_back({s.energy, fit_label_text(s.residual_level, s.ejectile_level)});
+    }
+    layout.bands.push_back(place_band_labels(layout.page, b, requests));
+  }
+  return layout;
+}
+
+void write_fitted_plot(std::ostream& out, const FittedPlot& plot) {
+  const FittedLayout layout = fit_layout(plot);
+  const FitPage& page = layout.page;
+  const FitWorld& world = page.world;
+  const int bands = world.bands;
+  const int xd = world_decimals(world);
+
+  for (int n = 1; n <= kTemplateLines; ++n) {
+    const TemplateLine& line = kTemplate[static_cast<std::size_t>(n - 1)];
+    switch (n) {
+      case 117:
+        write_free(out, "@    world " + round_number(world.x_min, xd) + ", 0, " + round_number(world.x_max, xd) + ", " +
+                            std::to_string(bands));
+        continue;
+      case 120:
+        write_free(out, "@    view " + number(page.frame.x0, 6) + ", " + number(page.frame.y0, 6) + ", " +
+                            number(page.frame.x1, 6) + ", " + number(page.frame.y1, 6));
+        continue;
+      case 148:
+        write_free(out, "@    xaxis  tick major " + round_number(world.major, decimals_for(step_of(world.major).exponent)));
+        continue;
+      case 149:
+        write_free(out, "@    xaxis  tick minor ticks " + std::to_string(world.minor_ticks));
+        continue;
+      case 152:
+        // Ticks outside the frame, so they cross neither the sticks at the
+        // foot of the lowest band nor the labels at the top of the highest.
+        write_free(out, "@    xaxis  tick out");
+        continue;
+      case 153:
+        write_free(out, "@    xaxis  tick major size 0.500000");
+        continue;
+      case 179:
+        // Smaller numbers under the outside ticks keep clear of the caption.
+        write_free(out, "@    xaxis  ticklabel char size 0.800000");
+        continue;
+      case 182:
+        write_free(out, "@    xaxis  tick place normal");
+        continue;
+      case 162:
+        write_free(out, "@    xaxis  tick minor size 0.250000");
+        continue;
+      case 199:
+        write_free(out, "@    yaxis  tick major 1");
+        continue;
+      case 300:
+        // The sticks end inside their band, so the error-bar caps would
+        // show as bars across the stick tops.
+        write_free(out, "@    s0 errorbar size 0.000000");
+        continue;
+      default:
+        break;
+    }
+    if (n >= kBandLinesFirst && n <= kBandLinesLast) {
+      if (n == kBandLinesFirst)
+        for (int b = bands - 1; b >= 1; --b) line_block(out, page.frame.x0, page.frame.x1, page.band_foot(b));
+      continue;
+    }
+    if (n == kS0Last + 1) {
+      // The set of sticks from excited ejectile levels, defined beside s0.
+      for (int k = kS0First; k <= kS0Last; ++k)
+        write_free(out, s1_line(kTemplate[static_cast<std::size_t>(k - 1)].text));
+    }
+    write_free(out, template_line(line));
+  }
+
+  for (const std::string& c : plot.comments) out << comment_line(c);
+  if (plot.level_labels) {
+    for (std::size_t b = 0; b < layout.bands.size(); ++b) {
+      const BandLabels& labels = layout.bands[b];
+      if (labels.left_out == 0) continue;
+      const std::size_t total = layout.band_sticks[b].size();
+      const std::string name = b < plot.reaction_codes.size() ? fit_reaction_name(plot.reaction_codes[b]) : "band 0";
+      out << comment_line(" " + std::to_string(labels.left_out) + " of " + std::to_string(total) +
+                          " level labels of " + name +
+                          " left out: their sticks stand closer than the labels are wide.");
+    }
+  }
+
+  for (std::size_t b = 0; b < layout.names.size(); ++b) {
+    const NamePlacement& p = layout.names[b];
+    string_block(out, "view", number(p.anchor_x, 12) + ", " + number(p.anchor_y, 6), 0, page.name_size,
+                 fit_reaction_name(plot.reaction_codes[b]));
+  }
+  // The title as the default file has it: the block after set 1's label.
+  {
+    const std::string block = reaction_label_block(plot.reaction_codes.empty() ? "" : plot.reaction_codes[0], 1,
+                                                   plot.beam_energy, plot.angle);
+    const std::size_t first = block.find("@with string");
+    const std::size_t second = block.find("@with string", first + 1);
+    if (second != std::string::npos) out << block.substr(block.rfind('\n', second) + 1);
+  }
+
+  for (std::size_t b = 0; b < layout.bands.size(); ++b) {
+    const BandLabels& labels = layout.bands[b];
+    for (const PlacedLabel& p : labels.labels) {
+      const FittedStick& s = plot.sticks[layout.band_sticks[b][p.request]];
+      string_block(out, "world", number(p.anchor_x, 4) + "," + number(p.anchor_y, 4), 90, labels.char_size,
+                   fit_label_text(s.residual_level, s.ejectile_level));
+    }
+  }
+
+  bool excited = false;
+  for (const FittedStick& s : plot.sticks) excited = excited || (usable(s, bands) && s.ejectile_level != 0);
+  if (excited)
+    string_block(out, "view", number(kFitNameX, 12) + ", " + number(kFitNoteY, 6), 0, kFitNoteSize, kFitExcitedNote,
+                 kExcitedColour);
+
+  auto height_of = [&](int band) {
+    return layout.bands.empty() ? 1.0 : layout.bands[static_cast<std::size_t>(band)].stick_height;
+  };
+  for (const FittedStick& s : plot.sticks) {
+    if (!usable(s, bands) || s.ejectile_level != 0) continue;
+    write_line(out, stick_row(s.energy, s.band, height_of(s.band)));
+  }
+  if (!excited) return;
+  write_line(out, "&");
+  write_free(out, "@target G0.S1");
+  write_free(out, "@type xydydy");
+  for (const FittedStick& s : plot.sticks) {
+    if (!usable(s, bands) || s.ejectile_level == 0) continue;
+    write_line(out, stick_row(s.energy, s.band, height_of(s.band)));
+  }
+}
+
+}  // namespace ferund

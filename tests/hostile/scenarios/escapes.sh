@@ -1,0 +1,72 @@
+# Hostile bytes from the files and the input: a message quotes bytes of a file escaped (\xNN), whole;
+# a plot label shows a byte Grace cannot take as '?', and the file still loads.
+
+# bad_byte FILE LINE_NO BYTE_PRINTF TEXT_BEFORE TEXT_AFTER WANT: line LINE_NO of FILE (wallet.dat or
+# level_energy.dat of the small data) gets the bytes TEXT_BEFORE BYTE TEXT_AFTER in place of its
+# first three bytes; the first message must be exactly WANT.
+bad_byte() {
+  local file=$1 line=$2 byte=$3 before=$4 after=$5 want=$6 other
+  if [ "$file" = wallet.dat ]; then other=level_energy.dat; else other=wallet.dat; fi
+  {
+    sed -n "1,$((line - 1))p" "$DATA/$file"
+    printf "%s$byte%s" "$before" "$after"
+    sed -n "${line}p" "$DATA/$file" | cut -b 4-
+    sed -n "$((line + 1)),\$p" "$DATA/$file"
+  } > "$O/$file"
+  put "$file" "$O/$file"
+  put "$other" "$DATA/$other"
+  put_earlier_plot
+  run
+  expect_status 1
+  expect_stderr "ferund: $want"$'\n'"$KEPT"
+  if ! tr -d '\000-\011\013-\037\177-\377' < "$O/err" | cmp -s - "$O/err"; then
+    fail "standard error holds a raw control or non-ASCII byte"
+  fi
+  expect_same wallet.dat level_energy.dat ferund.agr
+  expect_listing wallet.dat level_energy.dat ferund.agr
+}
+
+sc_wallet_esc_in_mass_number() {
+  bad_byte wallet.dat 2 '\033' ' ' '1' \
+    'wallet.dat line 2: mass number A (columns 1-3) is not a number: " \x1b1"'
+}
+sc_wallet_nul_in_mass_number() {
+  bad_byte wallet.dat 2 '\000' ' ' '1' \
+    'wallet.dat line 2: mass number A (columns 1-3) is not a number: " \x001"'
+}
+sc_wallet_ff_in_mass_number() {
+  bad_byte wallet.dat 2 '\377' ' ' '1' \
+    'wallet.dat line 2: mass number A (columns 1-3) is not a number: " \xff1"'
+}
+sc_levels_esc_in_mass_number() {
+  bad_byte level_energy.dat 2 '\033' '2' 'x' \
+    'level_energy.dat line 2: mass number A is not a number: "2\x1bx"'
+}
+sc_levels_nul_in_mass_number() {
+  bad_byte level_energy.dat 2 '\000' '2' 'x' \
+    'level_energy.dat line 2: mass number A is not a number: "2\x00x"'
+}
+
+# A NUL and a 0xff byte in the note after a reaction code: the code is accepted and the note is part
+# of the reaction's label, where each such byte must show as '?' (Grace ends a string at a NUL and
+# cannot read 0xff); the file must load with every point and label.
+sc_reaction_label_nul_and_ff() {
+  put_data
+  printf '35\n15\n28Si(p,t) a\377b\000c\nn\nn\n' > "$O/in.bin"
+  (cd "$W" && timeout "$RUN_LIMIT" "$FERUND" < "$O/in.bin" > "$O/out" 2> "$O/err")
+  st=$?
+  [ "$st" -ne 124 ] || fail "the run did not end within $RUN_LIMIT s"
+  expect_status 0
+  expect_stderr ''
+  expect_stdout_file "$O/plain.stdout"
+  expect_same wallet.dat level_energy.dat
+  # The plain run's plot with the note in its label.
+  sed 's/^\(   @    string def "28Si(p,t)\)      "$/\1 a?b?c"/' "$O/plain.agr" > "$O/want.agr"
+  cmp -s "$O/want.agr" "$O/plain.agr" && fail "the expected label could not be made from the plain plot"
+  expect_plot "$O/want.agr"
+  if [ -f "$W/ferund.agr" ] && ! tr -d '\000\377' < "$W/ferund.agr" | cmp -s - "$W/ferund.agr"; then
+    fail "ferund.agr holds a raw NUL or 0xff byte: $(grep -a 'string def "28Si' "$W/ferund.agr" | cat -A)"
+  fi
+  expect_listing wallet.dat level_energy.dat ferund.agr
+  grace_loads "$W/ferund.agr"
+}

@@ -358,10 +358,10 @@ struct Indexer {
 // classified into bit masks (bit i for byte i); each complete line in it is
 // taken when it has the common shape
 //   blanks, A, blanks, Z, blanks, E, blanks, line end
-// with A and Z of at most nine digits (no sign), E of digits and at most one
-// point, at least one digit, and at most 38 characters. Such a record needs
-// no range check: A and Z fit in 32 bits, and an energy without exponent of
-// at most 38 characters fits in a float. A line of blanks only is passed
+// with A and Z of at most eight digits (no sign), E of digits and at most
+// one point, at least one digit, and at most 16 characters. Such a record
+// needs no range check: A and Z fit in 32 bits, and an energy without
+// exponent of at most 38 characters fits in a float. A line of blanks only is passed
 // over, as the full rule does between records. Anything else (a sign, a
 // comma, an exponent, a record over two lines, text after the energy, a
 // long line) ends the quick run at the start of its line, where the full
@@ -482,7 +482,7 @@ struct Shape {
   return {va & complete, z & complete, broken & complete};
 }
 
-// A's value from its digits (at most nine), as the quick shape has it.
+// A's value from its digits (at most eight), as the quick shape has it.
 std::int32_t small_integer(const char* p, std::uint64_t word_from_a) {
   std::int32_t v = 0;
   for (; word_from_a & 1; word_from_a >>= 1) v = v * 10 + (*p++ - '0');

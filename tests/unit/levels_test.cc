@@ -362,7 +362,8 @@ TEST(LevelErrors, WhetherTheFileReadsDoesNotDependOnTheNuclideAsked) {
   const std::string_view file = "27 13 0\n28 14 1e39\n29 14 0\n";
   const std::pair<int, int> nuclides[] = {{27, 13}, {28, 14}, {29, 14}, {12, 6}};
   std::vector<std::string> messages;
-  for (auto [a, z] : nuclides) messages.push_back(failure_of([&] { parse_levels(file, a, z); }));
+  for (const auto& nuclide : nuclides)
+    messages.push_back(failure_of([&] { parse_levels(file, nuclide.first, nuclide.second); }));
   for (std::size_t i = 0; i < messages.size(); ++i) {
     SCOPED_TRACE("A " + std::to_string(nuclides[i].first) + " Z " + std::to_string(nuclides[i].second));
     EXPECT_EQ(messages[0].empty(), messages[i].empty()) << "\"" << messages[i] << "\"";

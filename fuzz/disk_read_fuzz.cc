@@ -2,7 +2,9 @@
 // short counts, EINTR, and a failure part way. The fuzz input gives the
 // file's bytes, the read limit and the script of results; whatever the
 // script, the bytes read must be the file's first bytes up to the limit and
-// the "more follows" flag exact, or the read must report the failure.
+// the "more follows" flag exact, or the read must report the failure. A
+// reading that compares with the bytes of an earlier one (the file's own,
+// or others) must say "unchanged" exactly when they are the same.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -52,7 +54,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size < 3) return 0;
+  if (size < 4) return 0;
+  const int known_kind = data[0] % 4;  // none, the same bytes, a byte changed, one byte fewer
+  ++data;
+  --size;
   const std::size_t limit = (data[0] | (data[1] << 8)) % 4096;
   const std::size_t script_length = std::min<std::size_t>(data[2], size - 3);
   script = data + 3;
@@ -66,14 +71,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!f || std::fwrite(content.data(), 1, content.size(), f) != content.size() || std::fclose(f) != 0) std::abort();
   }
   ferund::DirectoryDisk disk(dir, {scripted_read});
+  const std::string expected = content.substr(0, limit);
+  std::string known = expected;
+  if (known_kind == 2 && !known.empty()) known[known.size() / 2] ^= 1;
+  if (known_kind == 3 && !known.empty()) known.pop_back();
   std::string into = "stale bytes of an earlier read";
-  const ferund::ReadResult r = disk.read("data", into, limit);
+  const ferund::ReadResult r = disk.read("data", into, limit, known_kind == 0 ? nullptr : &known);
   if (failed_once) {
     if (r.status != ferund::ReadStatus::kFailed || r.error != EIO) std::abort();
     return 0;
   }
   if (r.status != ferund::ReadStatus::kOk) std::abort();
-  if (into != content.substr(0, limit)) std::abort();
   if (r.truncated != (content.size() > limit)) std::abort();
+  if (r.unchanged != (known_kind != 0 && known == expected)) std::abort();
+  if (!r.unchanged && into != expected) std::abort();
   return 0;
 }

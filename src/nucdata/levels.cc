@@ -703,9 +703,12 @@ void LevelCache::take(std::string_view name) {
   if (st.have_accepted && st.fresh == st.accepted) return;
   st.have_accepted = false;
   index_levels(st.fresh, name, st.index, LevelPath::kBest);
-  st.fresh.swap(st.accepted);  // both buffers keep their memory for the next readings
+  st.fresh.swap(st.accepted);
+  std::string().swap(st.fresh);  // one copy of the file is kept, not two
   st.have_accepted = true;
 }
+
+const std::string* LevelCache::taken_bytes() const { return state_->have_accepted ? &state_->accepted : nullptr; }
 
 std::vector<double> LevelCache::levels(std::int32_t a, std::int32_t z) const {
   if (!state_->have_accepted) return {};

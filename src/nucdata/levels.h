@@ -38,8 +38,12 @@ class LevelCache {
   // readings).
   std::string& read_buffer();
   // Takes the bytes now in read_buffer(): checks every record unless they are
-  // the bytes taken last time. Throws as parse_levels.
+  // the bytes taken last time. Throws as parse_levels. The read buffer's
+  // memory is given back afterwards: only the bytes taken are kept.
   void take(std::string_view name = "level_energy.dat");
+  // The bytes taken last, for a reading that compares before it copies;
+  // nothing before the first take.
+  const std::string* taken_bytes() const;
   // The levels of (a, z) in the bytes taken last.
   std::vector<double> levels(std::int32_t a, std::int32_t z) const;
   const LevelScanSummary& summary() const;

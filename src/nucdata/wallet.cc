@@ -116,7 +116,8 @@ const WalletContents& WalletCache::take(std::string_view name) {
   if (have_accepted_ && fresh_ == accepted_) return contents_;
   have_accepted_ = false;
   read_wallet(fresh_, name, contents_);
-  fresh_.swap(accepted_);  // both buffers keep their memory for the next readings
+  fresh_.swap(accepted_);
+  std::string().swap(fresh_);  // one copy of the file is kept, not two
   have_accepted_ = true;
   return contents_;
 }

@@ -46,7 +46,11 @@ class WalletCache {
   // readings).
   std::string& read_buffer() { return fresh_; }
   // The contents of the bytes now in read_buffer(). Throws as parse_wallet.
+  // The read buffer's memory is given back afterwards.
   const WalletContents& take(std::string_view name = "wallet.dat");
+  // The bytes taken last (nothing before the first take), and what they gave.
+  const std::string* taken_bytes() const { return have_accepted_ ? &accepted_ : nullptr; }
+  const WalletContents& contents() const { return contents_; }
 
  private:
   std::string fresh_, accepted_;

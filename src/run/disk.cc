@@ -21,29 +21,71 @@ namespace {
 
 std::string reason(int error) { return std::strerror(error); }
 
+ssize_t read_retrying(const ReadCalls& calls, int fd, char* buffer, std::size_t count) {
+  for (;;) {
+    const ssize_t got = calls.read(fd, buffer, count);
+    if (got >= 0 || errno != EINTR) return got;
+  }
+}
+
 // Reads at most `limit` bytes of an open regular file into `into`, and
-// whether more follows.
+// whether more follows. With `known` (bytes an earlier reading gave), the
+// file is first compared with them in small pieces: while it matches, no
+// copy of it is made, and when it matches to its end `unchanged` is set and
+// `into` is left alone. The first difference switches to a full reading.
 bool read_bounded(const ReadCalls& calls, int fd, std::size_t size_hint, std::size_t limit, std::string& into,
-                  bool& truncated) {
-  const std::size_t want = std::min(size_hint, limit) + 1;  // one byte more tells whether the file goes on
+                  const std::string* known, ReadResult& result) {
+  std::size_t have = 0;
+  if (known) {
+    char piece[1 << 16];
+    for (;;) {
+      const std::size_t room = limit + 1 - have;
+      const ssize_t got = read_retrying(calls, fd, piece, std::min(sizeof piece, room));
+      if (got < 0) return false;
+      const auto n = static_cast<std::size_t>(got);
+      if (n == 0) {  // the end of the file
+        if (have == known->size()) {
+          result.unchanged = true;
+          return true;
+        }
+        into.assign(*known, 0, have);  // shorter than it was
+        return true;
+      }
+      const std::size_t overlap = std::min(n, known->size() - have);
+      if (std::memcmp(piece, known->data() + have, overlap) == 0) {
+        if (overlap == n) {
+          have += n;
+          continue;
+        }
+        if (have + overlap == limit) {  // the same to the limit, more following as before
+          result.unchanged = true;
+          result.truncated = true;
+          return true;
+        }
+      }
+      into.assign(*known, 0, have);
+      into.append(piece, n);
+      have += n;
+      break;
+    }
+  }
+  const std::size_t want = std::max(std::min(size_hint, limit) + 1, have + 1);  // one byte more tells whether the file goes on
   if (into.capacity() < want) into.reserve(want);
   into.resize(std::max<std::size_t>(into.capacity(), 1));
-  std::size_t have = 0;
   for (;;) {
-    if (have == into.size()) {
+    if (have >= into.size()) {
       if (have > limit) break;
       into.resize(std::min(into.size() * 2, limit + 1));
     }
-    const ssize_t got = calls.read(fd, into.data() + have, into.size() - have);
+    const ssize_t got = read_retrying(calls, fd, into.data() + have, into.size() - have);
     if (got < 0) {
-      if (errno == EINTR) continue;
       into.resize(std::min(have, limit));
       return false;
     }
     if (got == 0) break;
     have += static_cast<std::size_t>(got);
   }
-  truncated = have > limit;
+  result.truncated = have > limit;
   into.resize(std::min(have, limit));
   return true;
 }
@@ -153,7 +195,8 @@ void remove_unfinished_outputs() {
     if (tracked_in_use[i]) ::unlink(tracked_path[i]);
 }
 
-ReadResult DirectoryDisk::read(const std::string& name, std::string& into, std::size_t limit) {
+ReadResult DirectoryDisk::read(const std::string& name, std::string& into, std::size_t limit,
+                               const std::string* known) {
   const std::string p = path(name);
   // Not blocking: a FIFO opened for reading would wait for a writer.
   const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -173,7 +216,7 @@ ReadResult DirectoryDisk::read(const std::string& name, std::string& into, std::
     result = {ReadStatus::kNotRegular, 0};
   } else {
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    if (!read_bounded(calls_, fd, static_cast<std::size_t>(st.st_size), limit, into, result.truncated))
+    if (!read_bounded(calls_, fd, static_cast<std::size_t>(st.st_size), limit, into, known, result))
       result = {ReadStatus::kFailed, errno};
   }
   ::close(fd);
@@ -205,13 +248,19 @@ std::string DirectoryDisk::path(const std::string& name) const {
   return dir_ + "/" + name;
 }
 
-ReadResult MemoryDisk::read(const std::string& name, std::string& into, std::size_t limit) {
+ReadResult MemoryDisk::read(const std::string& name, std::string& into, std::size_t limit,
+                            const std::string* known) {
   if (auto e = read_errors.find(name); e != read_errors.end()) return {ReadStatus::kFailed, e->second};
   auto f = files.find(name);
   if (f == files.end()) return {ReadStatus::kMissing, ENOENT};
   ReadResult result;
   result.truncated = f->second.size() > limit;
-  into.assign(f->second, 0, std::min(f->second.size(), limit));
+  const std::string_view bytes(f->second.data(), std::min(f->second.size(), limit));
+  if (known && bytes == *known) {
+    result.unchanged = true;
+    return result;
+  }
+  into.assign(bytes);
   return result;
 }
 

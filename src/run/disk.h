@@ -22,6 +22,7 @@ struct ReadResult {
   ReadStatus status = ReadStatus::kOk;
   int error = 0;           // errno of a failed read
   bool truncated = false;  // the file holds more than the bytes read
+  bool unchanged = false;  // the bytes are the `known` ones; `into` was left alone
 };
 
 // The system calls the disk reads through, so that tests can make them
@@ -45,8 +46,9 @@ class Disk {
  public:
   virtual ~Disk() = default;
   // The file, at most its first `limit` bytes, into `into` (whose memory is
-  // reused).
-  virtual ReadResult read(const std::string& name, std::string& into, std::size_t limit) = 0;
+  // reused); or, when they equal `known`, only that news.
+  virtual ReadResult read(const std::string& name, std::string& into, std::size_t limit,
+                          const std::string* known = nullptr) = 0;
   // Creates an empty regular file of that name, never through a link;
   // the reason when that fails, empty when it worked.
   virtual std::string create_empty(const std::string& name) = 0;
@@ -58,7 +60,8 @@ class Disk {
 class DirectoryDisk : public Disk {
  public:
   explicit DirectoryDisk(std::string dir, ReadCalls calls = {::read}) : dir_(std::move(dir)), calls_(calls) {}
-  ReadResult read(const std::string& name, std::string& into, std::size_t limit) override;
+  ReadResult read(const std::string& name, std::string& into, std::size_t limit,
+                  const std::string* known = nullptr) override;
   std::string create_empty(const std::string& name) override;
   std::unique_ptr<OutputFile> create_output(const std::string& name) override;
 
@@ -77,7 +80,8 @@ class MemoryDisk : public Disk {
   std::map<std::string, std::string> unfinished;  // what an output file held when it was dropped
   bool outputs_creatable = true;
 
-  ReadResult read(const std::string& name, std::string& into, std::size_t limit) override;
+  ReadResult read(const std::string& name, std::string& into, std::size_t limit,
+                  const std::string* known = nullptr) override;
   std::string create_empty(const std::string& name) override;
   std::unique_ptr<OutputFile> create_output(const std::string& name) override;
 };

@@ -57,13 +57,15 @@ long first_overlong_line(std::string_view bytes) {
 
 void Session::load_masses() {
   std::string& buffer = wallet_.read_buffer();
-  const ReadResult r = disk_.read(names_.wallet, buffer, kWalletByteLimit);
+  const ReadResult r = disk_.read(names_.wallet, buffer, kWalletByteLimit, wallet_.taken_bytes());
   if (r.status == ReadStatus::kNotRegular) throw RunFailure(names_.wallet + ": not a regular file");
   if (r.status != ReadStatus::kOk) throw RunFailure("cannot open " + names_.wallet + ": " + std::strerror(r.error));
-  if (const long line = first_overlong_line(buffer))
-    throw RunFailure(names_.wallet + " line " + std::to_string(line) + ": longer than " +
-                     std::to_string(kWalletLineLimit) + " characters, which no mass-table line is");
-  const WalletContents& contents = wallet_.take(names_.wallet);
+  if (!r.unchanged) {
+    if (const long line = first_overlong_line(buffer))
+      throw RunFailure(names_.wallet + " line " + std::to_string(line) + ": longer than " +
+                       std::to_string(kWalletLineLimit) + " characters, which no mass-table line is");
+  }
+  const WalletContents& contents = r.unchanged ? wallet_.contents() : wallet_.take(names_.wallet);
   set_masses(contents, masses_);
   const bool more = contents.truncated || (r.truncated && contents.lines_read == kWalletRecordCapacity);
   if (more && !wallet_note_given_) {
@@ -74,7 +76,7 @@ void Session::load_masses() {
 
 std::vector<double> Session::load_levels(const Nuclide& nuclide) {
   std::string& buffer = levels_.read_buffer();
-  const ReadResult r = disk_.read(names_.levels, buffer, kLevelByteLimit);
+  const ReadResult r = disk_.read(names_.levels, buffer, kLevelByteLimit, levels_.taken_bytes());
   if (r.status == ReadStatus::kNotRegular) throw RunFailure(names_.levels + ": not a regular file");
   if (r.status == ReadStatus::kFailed)
     throw RunFailure("cannot read " + names_.levels + ": " + std::strerror(r.error));
@@ -84,7 +86,7 @@ std::vector<double> Session::load_levels(const Nuclide& nuclide) {
       throw RunFailure("cannot create " + names_.levels + ": " + why);
     buffer.clear();
   }
-  levels_.take(names_.levels);
+  if (!r.unchanged) levels_.take(names_.levels);
   const LevelScanSummary& summary = levels_.summary();
   if (r.truncated && summary.records < kLevelRecordLimit)
     throw RunFailure(names_.levels + ": its first " + std::to_string(kLevelByteLimit) + " bytes hold fewer than " +

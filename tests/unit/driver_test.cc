@@ -90,9 +90,9 @@ class ScriptedDisk : public MemoryDisk {
  public:
   std::vector<std::string> reads;
   std::function<void(ScriptedDisk&)> after_read;
-  ReadResult read(const std::string& name, std::string& into, std::size_t limit) override {
+  ReadResult read(const std::string& name, std::string& into, std::size_t limit, const std::string* known = nullptr) override {
     reads.push_back(name);
-    ReadResult r = MemoryDisk::read(name, into, limit);
+    ReadResult r = MemoryDisk::read(name, into, limit, known);
     if (after_read) after_read(*this);
     return r;
   }

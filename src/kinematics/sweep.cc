@@ -50,6 +50,9 @@ SweepResult sweep_reaction(const SweepInput& input) {
   const double m1 = mg[kTarget];
   for (const double ex2 : input.projectile_levels) {
     for (const double t : input.beam_energies) {
+      // A level out of reach at one beam energy may be reached at another:
+      // every energy starts from the full list.
+      ex4 = input.residual_levels;
       for (const double ex3 : input.ejectile_levels) {
         // Each level present when the pass begins is examined once; a
         // forbidden one is struck and the list closes up behind it.

@@ -56,7 +56,7 @@ struct SweepResult {
   std::vector<Stick> sticks;             // in the order found, at most `room`
   std::vector<SweepNote> notes;          // in the order produced
   bool capacity_reached = false;         // a stick was dropped for want of room (its note is in `notes`)
-  std::vector<double> residual_levels;   // the residual levels left after forbidden ones were struck
+  std::vector<double> residual_levels;   // the residual levels left after forbidden ones were struck (at the last beam energy)
 };
 
 // The MeV of one table mass unit: 931.502 rounded to single precision (the

@@ -171,14 +171,23 @@ TEST_F(SiPT, ThreeAnglesAndOneForbiddenLevel) {
     EXPECT_EQ(combination(0, 0, 1.7973, 35, in.angles[i]).at(0), out.sticks[i].energy);
 }
 
-// A level struck at one beam energy stays struck at the next, where it
-// would be open.
-TEST_F(SiPT, RemovalLastsForLaterBeamEnergies) {
+// A level out of reach at one beam energy is reached at a higher one: the
+// strike holds for its beam energy only.
+TEST_F(SiPT, LevelOutOfReachAtOneBeamEnergyIsReachedAtTheNext) {
   in.beam_energies = {30, 35};
   in.residual_levels = {0, 10.5};
   run();
+  EXPECT_EQ((std::vector<double>{0, 10.5}), out.residual_levels);
+  EXPECT_EQ((std::vector<double>{combination(0, 0, 0, 30, rad(10)).at(0), combination(0, 0, 0, 35, rad(10)).at(0),
+                                 combination(0, 0, 10.5, 35, rad(10)).at(0)}),
+            energies_stored());
+  // In the other order the level is struck at the lower energy, after its
+  // stick at the higher one.
+  in.beam_energies = {35, 30};
+  run();
   EXPECT_EQ((std::vector<double>{0}), out.residual_levels);
-  EXPECT_EQ((std::vector<double>{combination(0, 0, 0, 30, rad(10)).at(0), combination(0, 0, 0, 35, rad(10)).at(0)}),
+  EXPECT_EQ((std::vector<double>{combination(0, 0, 0, 35, rad(10)).at(0), combination(0, 0, 10.5, 35, rad(10)).at(0),
+                                 combination(0, 0, 0, 30, rad(10)).at(0)}),
             energies_stored());
 }
 

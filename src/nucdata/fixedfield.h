@@ -100,6 +100,28 @@ inline bool fixed_real_valid(std::string_view field) {
   return detail::quick_real(field, 0, unused) || fixed_real_valid_general(field);
 }
 
+// One line of the mass table's fixed columns (the layout is in wallet.h):
+// A, Z, the number in columns 16-21 checked, and the excess read from as
+// many columns as its position code gives.
+enum class FixedLineStatus { kOk, kBadA, kBadZ, kBadSix, kBadExcess };
+struct FixedLine {
+  long a = 0, z = 0;
+  double excess = 0;  // MeV, when the status is kOk
+};
+
+namespace detail {
+// The complete rule, field by field on the line continued by blanks to
+// column 33. Defined with the mass table's reader (wallet.cc).
+FixedLineStatus wallet_line_full(std::string_view line, FixedLine& out);
+// The common shape of a line at least 33 columns long, read without taking
+// the fields apart: A and Z blanks then digits, columns 16-21 blanks, digits
+// and at most one point, the excess blanks, an optional sign, digits with at
+// most one point, blanks. True only when every field has that shape and
+// reads; then `out` is what wallet_line_full gives. False for anything else
+// (the complete rule decides, errors included).
+bool wallet_line_quick(std::string_view line, FixedLine& out);
+}  // namespace detail
+
 // Columns first..first+width-1 (1-based) of a line; a short line continues
 // with blanks, which the number rules ignore.
 inline std::string_view columns(std::string_view line, int first, int width) {

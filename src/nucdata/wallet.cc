@@ -1,5 +1,7 @@
 #include "nucdata/wallet.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -26,6 +28,131 @@ constexpr int kExcessText = 10;
                    " is not a number: \"" + std::string(text) + "\"");
 }
 
+// Columns 1-33 of a line, a short line continued by blanks.
+struct Padded {
+  char pad[kExcessColumn - 1 + kExcessText];
+  std::string_view of(std::string_view line) {
+    if (line.size() >= sizeof pad) return line.substr(0, sizeof pad);
+    std::memcpy(pad, line.data(), line.size());
+    std::memset(pad + line.size(), ' ', sizeof pad - line.size());
+    return std::string_view(pad, sizeof pad);
+  }
+};
+
+// The excess field of a padded line: as many columns as its position code
+// gives (code 10 reads nine columns like code 9).
+std::string_view excess_field(std::string_view padded, int& width) {
+  const int code = excess_position_code(columns(padded, kExcessColumn, kExcessText));
+  width = code < 9 ? code : 9;
+  return columns(padded, kExcessColumn, width);
+}
+
+// Eight bytes at a time: the high bit of each byte that passes a test,
+// gathered into the low eight bits.
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL, kLow = 0x7f7f7f7f7f7f7f7fULL;
+inline std::uint64_t equal_bytes(std::uint64_t w, unsigned char c) {
+  const std::uint64_t t = w ^ (kOnes * c);
+  return ~(((t & kLow) + kLow) | t) & kHigh;
+}
+inline std::uint64_t digit_bytes(std::uint64_t w) {
+  const std::uint64_t low = w & kLow;
+  return (low + kOnes * (0x80 - '0')) & ~(low + kOnes * (0x80 - ('9' + 1))) & ~w & kHigh;
+}
+inline unsigned gather(std::uint64_t high_bits) {
+  return static_cast<unsigned>(((high_bits >> 7) * 0x0102040810204080ULL) >> 56);
+}
+
+// A three-column integer of blanks then digits (blanks alone read 0).
+inline bool quick_integer3(const unsigned char* f, long& v) {
+  const unsigned d0 = f[0] - 48u, d1 = f[1] - 48u, d2 = f[2] - 48u;
+  const bool b0 = f[0] == ' ', b1 = f[1] == ' ', b2 = f[2] == ' ';
+  const bool ok = ((d0 < 10) | b0) & ((d1 < 10) | (b1 & b0)) & ((d2 < 10) | (b2 & b1 & b0));
+  v = static_cast<long>((b0 ? 0 : d0) * 100 + (b1 ? 0 : d1) * 10 + (b2 ? 0 : d2));
+  return ok;
+}
+
+}  // namespace
+
+namespace detail {
+
+FixedLineStatus wallet_line_full(std::string_view line, FixedLine& out) {
+  Padded pad;
+  const std::string_view padded = pad.of(line);
+  const auto a = fixed_integer(columns(padded, kA.first, kA.width));
+  if (!a) return FixedLineStatus::kBadA;
+  const auto z = fixed_integer(columns(padded, kZ.first, kZ.width));
+  if (!z) return FixedLineStatus::kBadZ;
+  if (!fixed_real_valid(columns(padded, kSix.first, kSix.width))) return FixedLineStatus::kBadSix;
+  out.a = *a;
+  out.z = *z;
+  int width = 0;
+  const std::string_view field = excess_field(padded, width);
+  const auto excess = fixed_real(field, width - 3);
+  if (!excess) return FixedLineStatus::kBadExcess;
+  out.excess = *excess;
+  return FixedLineStatus::kOk;
+}
+
+bool wallet_line_quick(std::string_view line, FixedLine& out) {
+  if (line.size() < static_cast<std::size_t>(kExcessColumn - 1 + kExcessText)) return false;
+  const auto* q = reinterpret_cast<const unsigned char*>(line.data());
+  long a = 0, z = 0;
+  bool ok = quick_integer3(q, a) & quick_integer3(q + kZ.first - 1, z);
+  // Columns 16-21: blanks, digits and at most one point, with a digit unless
+  // all are blanks.
+  {
+    std::uint64_t w;
+    std::memcpy(&w, q + kSix.first - 1, 8);
+    const unsigned six = 0x3f;
+    const unsigned digits = gather(digit_bytes(w)) & six, points = gather(equal_bytes(w, '.')) & six;
+    const unsigned blanks = gather(equal_bytes(w, ' ')) & six;
+    ok &= (digits | points | blanks) == six && (points & (points - 1)) == 0 && (digits != 0 || points == 0);
+  }
+  // The excess text, columns 24-33, as ten mask bits.
+  std::uint64_t w0, w1;
+  std::memcpy(&w0, q + kExcessColumn - 1, 8);
+  std::memcpy(&w1, q + kExcessColumn + 1, 8);  // columns 26-33
+  const unsigned blanks = gather(equal_bytes(w0, ' ')) | gather(equal_bytes(w1, ' ')) << 2;
+  const unsigned digits = gather(digit_bytes(w0)) | gather(digit_bytes(w1)) << 2;
+  const unsigned points = gather(equal_bytes(w0, '.')) | gather(equal_bytes(w1, '.')) << 2;
+  const unsigned signs = gather(equal_bytes(w0, '-') | equal_bytes(w0, '+')) | gather(equal_bytes(w1, '-') | equal_bytes(w1, '+')) << 2;
+  // The position code: the first blank among characters 4 to 9, or 10.
+  const unsigned candidates = (blanks >> 3) & 0x3f;
+  const int code = candidates != 0 ? std::countr_zero(candidates) + 4 : 10;
+  const int width = code < 9 ? code : 9;
+  const unsigned field = (1u << width) - 1;
+  // Blanks, an optional sign, digits and points, blanks.
+  const int lead = std::countr_zero((~blanks & field) | (1u << width));
+  const bool sign = ((signs & field) >> lead) & 1;
+  const int start = lead + sign;
+  const unsigned value = digits | points;
+  const int stop = start + std::countr_zero(~(value >> start));
+  const unsigned in_value = (field >> start << start) & ~(field >> stop << stop);
+  const unsigned point = points & in_value;
+  const unsigned lead_sign = sign ? 1u << lead : 0u;
+  ok &= (field & ~(blanks | value | lead_sign)) == 0 && stop <= width && ((field >> stop << stop) & ~blanks) == 0 &&
+        (point & (point - 1)) == 0;
+  if (!ok) return false;
+  if (lead == width) {  // a blank field reads 0
+    out = {a, z, 0.0};
+    return true;
+  }
+  if ((digits & in_value) == 0) return false;
+  std::int64_t m = 0;
+  for (int k = start; k < stop; ++k) {
+    const unsigned d = q[kExcessColumn - 1 + k] - 48u;
+    m = d < 10 ? m * 10 + d : m;
+  }
+  const int scale = point != 0 ? stop - 1 - std::countr_zero(point) : width - 3;
+  const double v = static_cast<double>(m) / kPow10[scale];
+  out = {a, z, q[kExcessColumn - 1 + lead] == '-' ? -v : v};
+  return true;
+}
+
+}  // namespace detail
+
+namespace {
+
 // Reads every line into `out` (its memory reused). The file's layout asks
 // for two passes: the first checks A, Z and the number in columns 16-21 of
 // every record and finds the position code of each mass-excess text; the
@@ -34,6 +161,8 @@ constexpr int kExcessText = 10;
 // decimals; code 10 reads nine columns like code 9). Both are done in one
 // walk here: a bad excess is held back until every record has passed the
 // first checks, so the error reported is the one the two passes would report.
+// The common shape of a line is read by the quick reader, every other line
+// by the complete rule.
 void read_wallet(std::string_view bytes, std::string_view name, WalletContents& out) {
   out.entries.clear();
   out.lines_read = 0;
@@ -42,7 +171,6 @@ void read_wallet(std::string_view bytes, std::string_view name, WalletContents& 
   int n = 0;
   int bad_excess_line = 0;
   std::string bad_excess_text;  // as read: a short line continued by blanks
-  char pad[kExcessColumn - 1 + kExcessText];
   std::size_t pos = 0;
   while (pos < bytes.size()) {
     // A last line without a line end counts; a carriage return before a
@@ -57,33 +185,25 @@ void read_wallet(std::string_view bytes, std::string_view name, WalletContents& 
       break;
     }
     const int line_no = ++n;
-    // Columns 1-33 with a short line continued by blanks.
-    const char* buf = line.data();
-    if (line.size() < sizeof pad) {
-      std::memcpy(pad, line.data(), line.size());
-      std::memset(pad + line.size(), ' ', sizeof pad - line.size());
-      buf = pad;
+    FixedLine f;
+    if (!detail::wallet_line_quick(line, f)) [[unlikely]] {
+      switch (detail::wallet_line_full(line, f)) {
+        case FixedLineStatus::kOk: break;
+        case FixedLineStatus::kBadA: bad_field(name, line_no, kA.what, columns(line, kA.first, kA.width));
+        case FixedLineStatus::kBadZ: bad_field(name, line_no, kZ.what, columns(line, kZ.first, kZ.width));
+        case FixedLineStatus::kBadSix: bad_field(name, line_no, kSix.what, columns(line, kSix.first, kSix.width));
+        case FixedLineStatus::kBadExcess:
+          if (bad_excess_line == 0) {
+            Padded pad;
+            int width = 0;
+            bad_excess_line = line_no;
+            bad_excess_text.assign(excess_field(pad.of(line), width));
+          }
+          continue;
+      }
     }
-    const std::string_view padded(buf, sizeof pad);
-
-    const auto a = fixed_integer(columns(padded, kA.first, kA.width));
-    if (!a) bad_field(name, line_no, kA.what, columns(line, kA.first, kA.width));
-    const auto z = fixed_integer(columns(padded, kZ.first, kZ.width));
-    if (!z) bad_field(name, line_no, kZ.what, columns(line, kZ.first, kZ.width));
-    if (!fixed_real_valid(columns(padded, kSix.first, kSix.width)))
-      bad_field(name, line_no, kSix.what, columns(line, kSix.first, kSix.width));
-
     if (bad_excess_line != 0) continue;  // only the first checks still matter
-    const int code = excess_position_code(columns(padded, kExcessColumn, kExcessText));
-    const int width = code < 9 ? code : 9;
-    const std::string_view field = columns(padded, kExcessColumn, width);
-    const auto excess = fixed_real(field, width - 3);
-    if (!excess) {
-      bad_excess_line = line_no;
-      bad_excess_text.assign(field);
-      continue;
-    }
-    out.entries.push_back({*a, *z, *excess / kWalletMeVPerU + static_cast<double>(*a)});
+    out.entries.push_back({f.a, f.z, f.excess / kWalletMeVPerU + static_cast<double>(f.a)});
   }
   if (bad_excess_line != 0) bad_field(name, bad_excess_line, "mass excess (from column 24)", bad_excess_text);
   out.lines_read = n;

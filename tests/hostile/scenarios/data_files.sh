@@ -5,7 +5,7 @@ MEMORY_LIMIT_KB=400000
 
 # run_bounded REDIRECTIONS...: run, with the address space limited and the time taken in $elapsed_ms.
 run_bounded() {
-  if grep -qaF AddressSanitizer "$FERUND"; then
+  if [ -n "${FERUND_SANITIZED:-}" ] || grep -qaF AddressSanitizer "$FERUND"; then
     skip "the program is built with AddressSanitizer, whose shadow memory exceeds any small limit"
   fi
   local t0 t1

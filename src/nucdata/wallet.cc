@@ -97,7 +97,8 @@ bool wallet_line_quick(std::string_view line, FixedLine& out) {
   if (line.size() < static_cast<std::size_t>(kExcessColumn - 1 + kExcessText)) return false;
   const auto* q = reinterpret_cast<const unsigned char*>(line.data());
   long a = 0, z = 0;
-  bool ok = quick_integer3(q, a) & quick_integer3(q + kZ.first - 1, z);
+  const bool a_read = quick_integer3(q, a), z_read = quick_integer3(q + kZ.first - 1, z);
+  bool ok = a_read && z_read;
   // Columns 16-21: blanks, digits and at most one point, with a digit unless
   // all are blanks.
   {
@@ -125,7 +126,7 @@ bool wallet_line_quick(std::string_view line, FixedLine& out) {
   const int lead = std::countr_zero((~blanks & field) | (1u << width));
   const bool sign = ((signs & field) >> lead) & 1;
   const int start = lead + sign;
-  const unsigned value = digits | points;
+  const unsigned value = (digits | points) & field;
   const int stop = start + std::countr_zero(~(value >> start));
   const unsigned in_value = (field >> start << start) & ~(field >> stop << stop);
   const unsigned point = points & in_value;

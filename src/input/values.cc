@@ -40,15 +40,17 @@ double ask_beam_energy(std::istream& in, std::ostream& term) {
   }
 }
 
-double ask_angle(std::istream& in, std::ostream& term) {
+TypedAngle ask_typed_angle(std::istream& in, std::ostream& term) {
   for (;;) {
     write_free(term, "Input angle:");
     term.flush();
     // An empty or unreadable item would leave no angle in degrees to
     // convert; ask again instead.
     double degrees = 0;
-    if (read_value(in, degrees, "the angle") == Read::kNumber) return degrees_to_radians(degrees);
+    if (read_value(in, degrees, "the angle") == Read::kNumber) return {degrees, degrees_to_radians(degrees)};
   }
 }
+
+double ask_angle(std::istream& in, std::ostream& term) { return ask_typed_angle(in, term).radians; }
 
 }  // namespace ferund

@@ -24,4 +24,11 @@ double ask_beam_energy(std::istream& in, std::ostream& term);
 // run.
 double ask_angle(std::istream& in, std::ostream& term);
 
+// The same, with the degrees as typed beside the radians.
+struct TypedAngle {
+  double degrees;
+  double radians;
+};
+TypedAngle ask_typed_angle(std::istream& in, std::ostream& term);
+
 }  // namespace ferund

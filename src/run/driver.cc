@@ -41,7 +41,7 @@ char ask_yes_no(std::istream& in, std::ostream& term, char answer) {
 void dialogue(std::istream& in, std::ostream& term, Session& session, const std::function<void()>& before_done) {
   write_empty(term);
   double beam_energy = kStartBeamEnergy;
-  double angle = kStartAngle;
+  TypedAngle angle{10, kStartAngle};
   char another = 'y';
   while (yes(another)) {
     if (!session.plot_open()) session.open_plot();
@@ -49,7 +49,7 @@ void dialogue(std::istream& in, std::ostream& term, Session& session, const std:
     if (session.reactions().empty()) {
       beam_energy = ask_beam_energy(in, term);
       check_output(term);
-      angle = ask_angle(in, term);
+      angle = ask_typed_angle(in, term);
       check_output(term);
     }
     const Reaction reaction = read_reaction(in, term, session.plot_comments());

@@ -35,12 +35,6 @@ void write_output(Disk& disk, std::ostream& out, const std::string& name, const 
   file->commit();
 }
 
-std::vector<TypedAngle> typed_angles(const std::vector<double>& radians, const std::vector<double>& degrees) {
-  std::vector<TypedAngle> angles;
-  for (std::size_t i = 0; i < radians.size() && i < degrees.size(); ++i) angles.push_back({radians[i], degrees[i]});
-  return angles;
-}
-
 }  // namespace
 
 int run_program(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out, std::ostream& err,
@@ -75,13 +69,16 @@ int run_program(const std::vector<std::string>& arguments, std::istream& in, std
     if (!scripted) {
       dialogue(in, out, session, [&] {
         if (options.table)
-          write_output(disk, out, *options.table, stick_table(session.reactions(), session.sticks(), {}, options.charge));
+          write_output(disk, out, *options.table,
+                       stick_table(session.reactions(), session.sticks(), session.angles(), options.charge));
       });
       return 0;
     }
     const std::vector<double> energies =
         options.beam_energies.empty() ? std::vector<double>{kStartBeamEnergy} : options.beam_energies;
-    const std::vector<double> angles = options.angles.empty() ? std::vector<double>{kStartAngle} : options.angles;
+    std::vector<TypedAngle> angles;
+    for (std::size_t i = 0; i < options.angles.size(); ++i) angles.push_back({options.angle_degrees[i], options.angles[i]});
+    if (angles.empty()) angles.push_back({10, kStartAngle});
     session.open_plot();
     for (const Reaction& reaction : reactions) {
       session.load_masses();
@@ -91,10 +88,9 @@ int run_program(const std::vector<std::string>& arguments, std::istream& in, std
     session.finish(options.level_labels);
     if (options.table)
       write_output(disk, out, *options.table,
-                   stick_table(session.reactions(), session.sticks(), typed_angles(angles, options.angle_degrees),
-                               options.charge));
+                   stick_table(session.reactions(), session.sticks(), session.angles(), options.charge));
     if (!options.identify.empty())
-      write_output(disk, out, "-", identify_peaks(session.reactions(), options.identify, energies[0], angles[0]));
+      write_output(disk, out, "-", identify_peaks(session.reactions(), options.identify, energies[0], angles[0].radians));
     return 0;
   } catch (const RunFailure& failure) {
     report_failure(in, out, err, failure, session);

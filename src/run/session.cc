@@ -105,7 +105,9 @@ std::vector<double> Session::load_levels(const Nuclide& nuclide) {
 }
 
 void Session::add_reaction(const Reaction& reaction, const std::vector<double>& beam_energies,
-                           const std::vector<double>& angles) {
+                           const std::vector<TypedAngle>& typed_angles) {
+  std::vector<double> angles;
+  for (const TypedAngle& a : typed_angles) angles.push_back(a.radians);
   SweptReaction swept;
   swept.reaction = reaction;
   swept.band = static_cast<std::int32_t>(reactions_.size());
@@ -142,6 +144,7 @@ void Session::add_reaction(const Reaction& reaction, const std::vector<double>& 
   if (swept.band == 0) {
     first_beam_energy_ = beam_energies.at(0);
     first_angle_ = angles.at(0);
+    angles_ = typed_angles;
   }
   if (swept.band < 4 && !fitted_)
     plot_->reaction_label(reaction.code, swept.band + 1, beam_energies.at(0), angles.at(0));

@@ -11,6 +11,7 @@
 
 #include "base/comments.h"
 #include "input/reaction.h"
+#include "input/values.h"
 #include "kinematics/observables.h"
 #include "kinematics/sweep.h"
 #include "nucdata/levels.h"
@@ -65,7 +66,7 @@ class Session {
   // reactions, its label (the first one with the title, showing the first
   // energy and angle).
   void add_reaction(const Reaction& reaction, const std::vector<double>& beam_energies,
-                    const std::vector<double>& angles);
+                    const std::vector<TypedAngle>& angles);
   // The level labels (when wanted) and the data rows; the plot file is then
   // complete and takes its place.
   void finish(bool level_labels);
@@ -75,6 +76,8 @@ class Session {
   const std::vector<Stick>& sticks() const { return sticks_; }
   const std::vector<SweptReaction>& reactions() const { return reactions_; }
   const MassTable& masses() const { return masses_; }
+  // The angles of the run (those of its first reaction), as typed.
+  const std::vector<TypedAngle>& angles() const { return angles_; }
   Disk& disk() { return disk_; }
   const FileNames& names() const { return names_; }
   // Whether the new plot file took the place of the old one.
@@ -102,6 +105,7 @@ class Session {
   bool fitted_ = false;
   std::vector<std::string> fitted_comments_;  // the plot file's comment lines, kept for the fitted page
   double first_beam_energy_ = 0, first_angle_ = 0;
+  std::vector<TypedAngle> angles_;
 };
 
 }  // namespace ferund

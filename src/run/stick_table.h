@@ -6,23 +6,18 @@
 #include <string>
 #include <vector>
 
+#include "input/values.h"
 #include "run/session.h"
 
 namespace ferund {
-
-// A laboratory angle as the user typed it in degrees beside its radians,
-// so the table shows the degrees typed.
-struct TypedAngle {
-  double radians;
-  double degrees;
-};
 
 inline constexpr const char* kStickTableHeader =
     "band,reaction,beam_MeV,angle_deg,ejectile_Ex_MeV,residual_Ex_MeV,solution,theta_cm_deg,T_lab_MeV,Q_MeV,"
     "recoil_T_MeV,recoil_angle_deg,jacobian,brho_Tm";
 
-// The header and one row per stick, in the order of the data rows. The
-// rigidity uses `charge` when given, the ejectile's Z otherwise.
+// The header and one row per stick, in the order of the data rows; an
+// angle shows as typed when `angles` has it. The rigidity uses `charge` when
+// given, the ejectile's Z otherwise.
 std::string stick_table(const std::vector<SweptReaction>& reactions, const std::vector<Stick>& sticks,
                         const std::vector<TypedAngle>& angles, std::optional<int> charge);
 

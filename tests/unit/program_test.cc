@@ -310,6 +310,7 @@ TEST(StickTable, WrittenToAFileInTheDialogueToo) {
   ASSERT_EQ(0, d.status) << d.err;
   const auto rows = csv_rows(disk.files["sticks.csv"]);
   ASSERT_EQ(5u, rows.size());  // 26Si: 0, 1.7973, 2.78705 and 3.75756 MeV
+  EXPECT_EQ("15", rows[1][3]);  // the angle as typed, not as it comes back from radians
   EXPECT_EQ(static_cast<double>(1797.3f / 1000.0f), std::stod(rows[2][5]));
 }
 

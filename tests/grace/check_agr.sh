@@ -1,27 +1,40 @@
 #!/usr/bin/env bash
-# check_agr.sh GRACEBAT AGR_FILE
+# check_agr.sh [--all-on-page] GRACEBAT AGR_FILE
 #
-# Loads a plot file written by ferund into Grace in batch mode and checks that
-# Grace reads it the way it was meant:
+# Loads a plot file written by ferund (with or without --fit) into Grace in
+# batch mode and checks that Grace reads it the way it was meant:
 #
 #   1. Grace prints no message except the two harmless ones that Debian's
 #      build gives for every such file ("Failed mapping a font": the font set
 #      lacks some fonts of the template's font map; "Output is truncated":
 #      labels outside the page).  gracebat exits 0 even after a parse error,
 #      so its messages are the only sign of one.
-#   2. The data set G0.S0 holds exactly one point per data row of the file,
-#      in order, each equal to its row (x, y, dy1, dy2).  The data rows are the
-#      lines after the last "@" command or "#" comment; every one of them must
-#      be four numbers separated by commas.
+#   2. Every data row is drawn.  The rows of a set are the lines after
+#      "@target G0.Sn" that follow the last "@" command or "#" comment of
+#      that set, up to "&", the next "@target" or the end of the file.  Set
+#      G0.S0 always, and every other set the file targets (G0.S1: the sticks
+#      of a fitted file from excited ejectile levels), holds exactly one point
+#      per row, in order, each equal to its row (x, y, dy1, dy2).  Every such
+#      row is four numbers separated by commas, and no other line of the file
+#      is anything but a command, a comment, "&" or blank: a row outside a
+#      set, or before a label of its set, is reported.
 #   3. Every text object of the file ("@with string" block) comes out of Grace
 #      with the same placement type, anchor and text, in the same order.
+#   4. Only with --all-on-page (fitted files, whose page follows the sticks):
+#      the world Grace keeps holds every point, so no stick is off the page.
+#      A default file keeps its fixed page and may leave sticks off it.
 #
 # Exit status: 0 all checks pass, 1 a check fails, 2 wrong usage or an
 # unreadable file, 77 gracebat is not installed (CTest reports a skip).
 set -u -o pipefail
 
+all_on_page=0
+if [ "${1-}" = --all-on-page ]; then
+    all_on_page=1
+    shift
+fi
 if [ $# -ne 2 ]; then
-    echo "usage: $0 GRACEBAT AGR_FILE" >&2
+    echo "usage: $0 [--all-on-page] GRACEBAT AGR_FILE" >&2
     exit 2
 fi
 gracebat=$1
@@ -45,21 +58,63 @@ tmp=$(mktemp -d "${TMPDIR:-/tmp}/check_agr.XXXXXX") || exit 2
 trap 'rm -rf -- "$tmp"' EXIT
 agr_abs=$(cd -- "$(dirname -- "$agr")" && pwd)/$(basename -- "$agr")
 
-# The batch file runs after the project has been loaded: it writes the set
-# with 15 significant digits and saves the project as Grace understood it.
-# Grace's own number scanner is not correctly rounded ("6.5203" comes out one
-# unit in the last place above the nearest double), so all 17 digits would
-# show that noise; 15 digits hold every row value exactly and drop it.
-cat >"$tmp/check.bat" <<EOF
-WRITE G0.S0 FILE "$tmp/s0.dat" FORMAT "%.15g"
-SAVEALL "$tmp/saved.agr"
-EOF
-
 fail=0
 problem() {
     echo "FAIL: $*"
     fail=1
 }
+
+# The rows of each set as the file has them: "line x y dy1 dy2" per row into
+# rows.N, the numbers N of the targeted sets into sets, malformed or
+# misplaced lines into badrows.  Candidate rows of a set wait in pending
+# until the set ends; an "@" or "#" line after them shows that they stand
+# before a label, so they are reported instead.
+awk -v dir="$tmp" '
+    function trim(s) { gsub(/^[ \t]+|[ \t]+$/, "", s); return s }
+    function bad(i, why) { print "    line " i ": \"" line[i] "\"" why > (dir "/badrows") }
+    function drop(why,   k) { for (k = 1; k <= np; k++) bad(pend[k], why); np = 0 }
+    function keep(   k) { for (k = 1; k <= np; k++) print prow[k] > (dir "/rows." set); np = 0 }
+    BEGIN {
+        set = -1; np = 0; seen[0] = 1; print 0 > (dir "/sets")
+        num = "^[-+]?([0-9]+[.]?[0-9]*|[.][0-9]+)([eEdD][-+]?[0-9]+)?$"
+    }
+    { line[NR] = $0; t = trim($0) }
+    t ~ /^@target G0\.S[0-9]+$/ {
+        keep(); set = substr(t, 13) + 0
+        if (!(set in seen)) { seen[set] = 1; print set > (dir "/sets") }
+        next
+    }
+    t == "&" { keep(); set = -1; next }
+    t == "" { next }
+    t ~ /^[@#]/ { drop(" before a label or command of its set"); next }
+    set < 0 { bad(NR, " outside a set"); next }
+    {
+        n = split($0, f, ",")
+        ok = (n == 4)
+        for (k = 1; ok && k <= 4; k++) { f[k] = trim(f[k]); if (f[k] !~ num) ok = 0 }
+        if (ok) { pend[++np] = NR; prow[np] = NR " " f[1] " " f[2] " " f[3] " " f[4] }
+        else bad(NR, "")
+    }
+    END { if (set >= 0) keep() }' "$agr"
+touch "$tmp/badrows"
+sets=$(cat "$tmp/sets")
+for set in $sets; do touch "$tmp/rows.$set"; done
+if [ -s "$tmp/badrows" ]; then
+    problem "data lines that are not rows \"x, y, dy1, dy2\" of a set:"
+    cat "$tmp/badrows"
+fi
+
+# The batch file runs after the project has been loaded: it writes each set
+# with 15 significant digits and saves the project as Grace understood it.
+# Grace's own number scanner is not correctly rounded ("6.5203" comes out one
+# unit in the last place above the nearest double), so all 17 digits would
+# show that noise; 15 digits hold every row value exactly and drop it.
+{
+    for set in $sets; do
+        echo "WRITE G0.S$set FILE \"$tmp/s$set.dat\" FORMAT \"%.15g\""
+    done
+    echo "SAVEALL \"$tmp/saved.agr\""
+} >"$tmp/check.bat"
 
 # HOME points to an empty directory so that no personal gracerc changes
 # what is read.  -nosafe allows the batch file to write files.
@@ -82,60 +137,40 @@ if grep -v -x -e 'Failed mapping a font' \
     sed 's/^/    grace: /' "$tmp/unexpected"
 fi
 
-# 2. Data rows against the points of G0.S0.
-awk -v out="$tmp/rows" -v bad="$tmp/badrows" '
-    function trim(s) { gsub(/^[ \t]+|[ \t]+$/, "", s); return s }
-    { line[NR] = $0 }
-    /^[ \t]*[@#]/ { last = NR }
-    END {
-        num = "^[-+]?([0-9]+[.]?[0-9]*|[.][0-9]+)([eEdD][-+]?[0-9]+)?$"
-        for (i = last + 1; i <= NR; i++) {
-            n = split(line[i], f, ",")
-            ok = (n == 4)
-            for (k = 1; ok && k <= 4; k++) {
-                f[k] = trim(f[k])
-                if (f[k] !~ num) ok = 0
-            }
-            if (ok)
-                print i, f[1], f[2], f[3], f[4] > out
-            else
-                print "    line " i ": \"" line[i] "\"" > bad
-        }
-    }' "$agr"
-touch "$tmp/rows" "$tmp/badrows"
-if [ -s "$tmp/badrows" ]; then
-    problem "lines after the last label that are not data rows \"x, y, dy1, dy2\":"
-    cat "$tmp/badrows"
-fi
-
-if [ ! -f "$tmp/s0.dat" ]; then
-    problem "Grace did not write set G0.S0 (no such set after loading?)"
-else
-    grep -v '^[[:space:]]*$' "$tmp/s0.dat" >"$tmp/points"
-    nrows=$(wc -l <"$tmp/rows")
-    npoints=$(wc -l <"$tmp/points")
-    if [ "$nrows" -ne "$npoints" ]; then
-        problem "the file has $nrows data rows but Grace read $npoints points into G0.S0"
+# 2. Rows against points, set by set.  Both sides go through strtod, so
+# equal values give equal doubles; a fifth column means Grace read the rows
+# as another set type.
+total=0
+for set in $sets; do
+    rows=$tmp/rows.$set
+    nrows=$(wc -l <"$rows")
+    if [ ! -f "$tmp/s$set.dat" ]; then
+        problem "Grace did not write set G0.S$set (no such set after loading?)"
+        continue
     fi
-    # Both sides then go through strtod, so equal values give equal doubles;
-    # a fifth column means Grace read the rows as another set type.
-    awk 'NR == FNR { row[FNR] = $0; next }
+    grep -v '^[[:space:]]*$' "$tmp/s$set.dat" >"$tmp/points.$set"
+    npoints=$(wc -l <"$tmp/points.$set")
+    total=$((total + npoints))
+    if [ "$nrows" -ne "$npoints" ]; then
+        problem "the file has $nrows data rows for G0.S$set but Grace read $npoints points"
+    fi
+    awk -v set="$set" 'NR == FNR { row[FNR] = $0; next }
          FNR in row {
              split(row[FNR], r, " ")
              same = (NF == 4)
              for (k = 1; same && k <= 4; k++)
                  if (($k + 0) != (r[k + 1] + 0)) same = 0
              if (!same) {
-                 printf "    line %d: row %s, %s, %s, %s but point %d is \"%s\"\n",
-                        r[1], r[2], r[3], r[4], r[5], FNR - 1, $0
+                 printf "    line %d: row %s, %s, %s, %s but point %d of G0.S%s is \"%s\"\n",
+                        r[1], r[2], r[3], r[4], r[5], FNR - 1, set, $0
                  if (++shown == 20) exit
              }
-         }' "$tmp/rows" "$tmp/points" >"$tmp/mismatch"
+         }' "$rows" "$tmp/points.$set" >"$tmp/mismatch"
     if [ -s "$tmp/mismatch" ]; then
-        problem "points of G0.S0 that differ from their data rows:"
+        problem "points of G0.S$set that differ from their data rows:"
         cat "$tmp/mismatch"
     fi
-fi
+done
 
 # 3. Text objects.  One record per "@with string" block: placement, anchor
 # and text.  The anchor is compared to 1e-9 (Grace saves 12 digits), the
@@ -161,6 +196,7 @@ strings_of() {
         }
         END { flush() }' "$1"
 }
+nout=0
 if [ ! -f "$tmp/saved.agr" ]; then
     problem "Grace did not save the project, so its text objects could not be compared"
 else
@@ -191,10 +227,30 @@ else
         problem "text objects that Grace read differently:"
         cat "$tmp/strmismatch"
     fi
+
+    # 4. With --all-on-page: every stick of every set inside the world Grace
+    # keeps (x strictly inside, the stick's foot and top within 0..bands).
+    if [ $all_on_page -eq 1 ]; then
+        world=$(sed -n 's/^[ \t]*@[ \t]*world[ \t]\+//p' "$tmp/saved.agr" | head -1)
+        if [ -z "$world" ]; then
+            problem "Grace saved no world for g0"
+        else
+            for set in $sets; do cat "$tmp/rows.$set"; done | awk -v world="$world" '
+                BEGIN { n = split(world, w, ","); x0 = w[1] + 0; y0 = w[2] + 0; x1 = w[3] + 0; y1 = w[4] + 0 }
+                !($2 > x0 && $2 < x1 && $3 >= y0 && $3 + $4 <= y1 + 1e-9) {
+                    print "    line " $1 ": stick at " $2 ", band " $3 " is outside the world " world
+                    if (++shown == 20) exit
+                }' >"$tmp/offpage"
+            if [ -s "$tmp/offpage" ]; then
+                problem "sticks off the page:"
+                cat "$tmp/offpage"
+            fi
+        fi
+    fi
 fi
 
 if [ $fail -ne 0 ]; then
     exit 1
 fi
-echo "ok: $agr loads in Grace; $npoints points equal their data rows; $nout text objects as written"
+echo "ok: $agr loads in Grace; $total points equal their data rows; $nout text objects as written"
 exit 0

@@ -20,6 +20,7 @@
 #include "base/capacity.h"
 #include "base/failure.h"
 #include "nucdata/levels_scan.h"
+#include "failure_message.h"
 
 namespace ferund {
 namespace {
@@ -27,17 +28,6 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::ContainsRegex;
 using ::testing::HasSubstr;
-
-// The message of the RunFailure thrown by f, or "" when none is thrown.
-template <typename F>
-std::string failure_of(F&& f) {
-  try {
-    f();
-  } catch (const RunFailure& e) {
-    return e.what();
-  }
-  return "";
-}
 
 // A level of `kev` keV as the loader must give it: the keV value as a 32-bit
 // float, divided by 1000 in 32-bit floating point, then widened.

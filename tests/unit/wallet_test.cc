@@ -22,6 +22,7 @@
 #include "base/failure.h"
 #include "nucdata/fixedfield.h"
 #include "nucdata/mass_table.h"
+#include "failure_message.h"
 
 namespace ferund {
 namespace {
@@ -29,17 +30,6 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::ContainsRegex;
 using ::testing::HasSubstr;
-
-// The message of the RunFailure thrown by f, or "" when none is thrown.
-template <typename F>
-std::string failure_of(F&& f) {
-  try {
-    f();
-  } catch (const RunFailure& e) {
-    return e.what();
-  }
-  return "";
-}
 
 // The table is about half a megabyte: keep it off the stack.
 std::unique_ptr<MassTable> fresh_table() { return std::make_unique<MassTable>(); }

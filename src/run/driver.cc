@@ -110,9 +110,4 @@ int run_dialogue(std::istream& in, std::ostream& term, std::ostream& err, Disk& 
   }
 }
 
-int run(std::istream& in, std::ostream& term, std::ostream& err, const std::string& dir) {
-  DirectoryDisk disk(dir);
-  return run_dialogue(in, term, err, disk);
-}
-
 }  // namespace ferund

@@ -30,7 +30,4 @@ std::string printable(std::string_view text);
 
 int run_dialogue(std::istream& in, std::ostream& term, std::ostream& err, Disk& disk, const FileNames& names = {});
 
-// The dialogue with the files in directory `dir`.
-int run(std::istream& in, std::ostream& term, std::ostream& err, const std::string& dir);
-
 }  // namespace ferund

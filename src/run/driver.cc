@@ -95,7 +95,7 @@ void report_failure(std::istream& in, std::ostream& out, std::ostream& err, cons
     err << "ferund: cannot read standard input: " << std::strerror(input_error) << '\n';
   else
     err << "ferund: " << printable(failure.reason) << '\n';
-  if (!session.plot_replaced()) err << "ferund: " << session.names().plot << " was left unchanged\n";
+  if (!session.plot_replaced()) err << "ferund: " << printable(session.names().plot) << " was left unchanged\n";
   err.flush();
 }
 

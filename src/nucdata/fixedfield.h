@@ -120,6 +120,12 @@ FixedLineStatus wallet_line_full(std::string_view line, FixedLine& out);
 // reads; then `out` is what wallet_line_full gives. False for anything else
 // (the complete rule decides, errors included).
 bool wallet_line_quick(std::string_view line, FixedLine& out);
+// The commonest shape of all, read from columns 1-32 of a line at least 32
+// columns long: A and Z blanks then digits, columns 16-21 blank, and the
+// excess nine characters in columns 24-32 (so position code 10): a digit or
+// a sign, then digits and exactly one point. True only then, and `out` is
+// what wallet_line_full gives; false for anything else.
+bool wallet_line_common(std::string_view line, FixedLine& out);
 }  // namespace detail
 
 // Columns first..first+width-1 (1-based) of a line; a short line continues

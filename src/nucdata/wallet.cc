@@ -71,6 +71,69 @@ inline bool quick_integer3(const unsigned char* f, long& v) {
   return ok;
 }
 
+inline std::uint64_t load8(const char* at) {
+  std::uint64_t w;
+  std::memcpy(&w, at, 8);
+  return w;
+}
+
+// The fields of a line of the commonest shape (see wallet_line_common): the
+// excess is numerator / 10^scale, rounded once.
+struct CommonLine {
+  long a, z;
+  double numerator;
+  int scale;
+};
+
+// Reads the first 32 bytes at `at`, columns 1-32 of a line at least that long.
+[[gnu::always_inline]] inline bool read_common(const char* at, CommonLine& out) {
+  static_assert(std::endian::native == std::endian::little, "the byte masks take the first byte as the lowest");
+  // Columns 1-8, 9-16, 17-24 and 25-32.
+  const std::uint64_t w0 = load8(at), w1 = load8(at + 8), w2 = load8(at + 16), w3 = load8(at + 24);
+
+  // A (bytes 0-2) and Z (bytes 4-6) side by side, zero digits between and
+  // after them. Setting bit 4 turns a blank into a zero digit, and so it
+  // would '!' to ')': those have bit 4 clear as a blank does, but a low half
+  // that is not zero. A blank after a digit is no shape read here.
+  const std::uint64_t az = (w0 & 0xffffffULL) | (w1 & 0x00ffffff00000000ULL) | 0x3000000030000000ULL;
+  const std::uint64_t az_digits = az | (kOnes * 0x10);
+  const std::uint64_t az_blanks = ~az & 0x0010101000101010ULL;
+  const std::uint64_t az_bad = (((az & 0x000f0f0f000f0f0fULL) + 0x000f0f0f000f0f0fULL) & az_blanks) |
+                               (az_blanks & ~(az_blanks << 8) & 0x0010100000101000ULL);
+
+  // Columns 16-21 blank.
+  const std::uint64_t six = (((w1 >> 56) | (w2 << 8)) & 0xffffffffffffULL) ^ 0x202020202020ULL;
+
+  // The excess, columns 24-32: a digit or a sign (first - '+' is 0 for '+',
+  // 2 for '-' and 5 to 14 for the digits), then digits and one point.
+  const unsigned first = static_cast<unsigned>(w2 >> 56), lead = first - '+';
+  const bool lead_ok = ((0x7fe5u >> (lead & 15)) & 1u) != 0 && lead < 15;
+  const std::uint64_t points = equal_bytes(w3, '.');
+  const std::uint64_t digits = digit_bytes(az_digits) & digit_bytes(w3 + (points >> 6));  // the point read as '0'
+  const bool ok = digits == kHigh && (az_bad | six) == 0 && lead_ok && points != 0 &&
+                  (points & (points - 1)) == 0;
+  if (!ok) return false;
+
+  // A and Z: pairs of digits, then the three digits.
+  const std::uint64_t az_values = az_digits & 0x0f0f0f0f0f0f0f0fULL;
+  const std::uint64_t pairs = az_values * 10 + (az_values >> 8);
+  const long a = static_cast<long>((pairs & 0xff) * 10 + ((az_values >> 16) & 0xff));
+  const long z = static_cast<long>(((pairs >> 32) & 0xff) * 10 + ((az_values >> 48) & 0xff));
+  // The excess digits without the point, the first one (or a zero for the
+  // sign) in front: eight digits in text order, read two, four, then eight
+  // at a time.
+  const std::uint64_t before_point = (points >> 7) - 1, values = w3 & 0x0f0f0f0f0f0f0f0fULL;
+  std::uint64_t m = (values & before_point) | ((values >> 8) & ~before_point);
+  m = (m << 8) | (lead >= 5 ? lead - 5 : 0);
+  m = m * 10 + (m >> 8);
+  m = (((m & 0x000000ff000000ffULL) * (100 + (1000000ULL << 32))) +
+       (((m >> 16) & 0x000000ff000000ffULL) * (1 + (10000ULL << 32)))) >>
+      32;
+  const double mantissa = static_cast<double>(static_cast<std::int64_t>(m & 0xffffffffULL));
+  out = {a, z, first == '-' ? -mantissa : mantissa, 7 - std::countr_zero(points) / 8};  // the digits after the point
+  return true;
+}
+
 }  // namespace
 
 namespace detail {
@@ -150,6 +213,13 @@ bool wallet_line_quick(std::string_view line, FixedLine& out) {
   return true;
 }
 
+bool wallet_line_common(std::string_view line, FixedLine& out) {
+  CommonLine c;
+  if (line.size() < 32 || !read_common(line.data(), c)) return false;
+  out = {c.a, c.z, c.numerator / kPow10[c.scale]};
+  return true;
+}
+
 }  // namespace detail
 
 namespace {
@@ -162,49 +232,61 @@ namespace {
 // decimals; code 10 reads nine columns like code 9). Both are done in one
 // walk here: a bad excess is held back until every record has passed the
 // first checks, so the error reported is the one the two passes would report.
-// The common shape of a line is read by the quick reader, every other line
-// by the complete rule.
+// The commonest shape of a line is read from its first 32 columns at once,
+// other common shapes by the quick reader, every other line by the complete
+// rule.
 void read_wallet(std::string_view bytes, std::string_view name, WalletContents& out) {
   out.entries.clear();
   out.lines_read = 0;
   out.truncated = false;
 
+  // Room for the lines of a file of lines the usual length, so that the
+  // entries hardly ever grow while read.
+  const std::size_t expected = bytes.size() / 40 + 1;
+  out.entries.reserve(expected < kWalletRecordCapacity ? expected : kWalletRecordCapacity);
+
   int n = 0;
   int bad_excess_line = 0;
   std::string bad_excess_text;  // as read: a short line continued by blanks
-  std::size_t pos = 0;
-  while (pos < bytes.size()) {
-    // A last line without a line end counts; a carriage return before a
-    // line end is dropped.
-    std::size_t end = bytes.find('\n', pos);
-    if (end == std::string_view::npos) end = bytes.size();
-    std::string_view line = bytes.substr(pos, end - pos);
-    pos = end + 1;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  const char* pos = bytes.data();
+  const char* const stop = pos + bytes.size();
+  while (pos < stop) {
     if (n == kWalletRecordCapacity) {
       out.truncated = true;
       break;
     }
     const int line_no = ++n;
-    FixedLine f;
-    if (!detail::wallet_line_quick(line, f)) [[unlikely]] {
-      switch (detail::wallet_line_full(line, f)) {
-        case FixedLineStatus::kOk: break;
-        case FixedLineStatus::kBadA: bad_field(name, line_no, kA.what, columns(line, kA.first, kA.width));
-        case FixedLineStatus::kBadZ: bad_field(name, line_no, kZ.what, columns(line, kZ.first, kZ.width));
-        case FixedLineStatus::kBadSix: bad_field(name, line_no, kSix.what, columns(line, kSix.first, kSix.width));
-        case FixedLineStatus::kBadExcess:
-          if (bad_excess_line == 0) {
-            Padded pad;
-            int width = 0;
-            bad_excess_line = line_no;
-            bad_excess_text.assign(excess_field(pad.of(line), width));
-          }
-          continue;
+    // A last line without a line end counts; a carriage return before a
+    // line end is dropped.
+    const void* found = std::memchr(pos, '\n', static_cast<std::size_t>(stop - pos));
+    const char* end = found != nullptr ? static_cast<const char*>(found) : stop;
+    std::string_view line(pos, static_cast<std::size_t>(end - pos));
+    pos = found != nullptr ? end + 1 : stop;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    CommonLine c;
+    if (line.size() < 32 || !read_common(line.data(), c)) {
+      FixedLine f;
+      if (!detail::wallet_line_quick(line, f)) {
+        switch (detail::wallet_line_full(line, f)) {
+          case FixedLineStatus::kOk: break;
+          case FixedLineStatus::kBadA: bad_field(name, line_no, kA.what, columns(line, kA.first, kA.width));
+          case FixedLineStatus::kBadZ: bad_field(name, line_no, kZ.what, columns(line, kZ.first, kZ.width));
+          case FixedLineStatus::kBadSix: bad_field(name, line_no, kSix.what, columns(line, kSix.first, kSix.width));
+          case FixedLineStatus::kBadExcess:
+            if (bad_excess_line == 0) {
+              Padded pad;
+              int width = 0;
+              bad_excess_line = line_no;
+              bad_excess_text.assign(excess_field(pad.of(line), width));
+            }
+            continue;
+        }
       }
+      c = {f.a, f.z, f.excess, 0};  // divided by 10^0, exactly itself
     }
     if (bad_excess_line != 0) continue;  // only the first checks still matter
-    out.entries.push_back({f.a, f.z, f.excess / kWalletMeVPerU + static_cast<double>(f.a)});
+    const double excess = c.numerator / detail::kPow10[c.scale];
+    out.entries.push_back({c.a, c.z, excess / kWalletMeVPerU + static_cast<double>(c.a)});
   }
   if (bad_excess_line != 0) bad_field(name, bad_excess_line, "mass excess (from column 24)", bad_excess_text);
   out.lines_read = n;

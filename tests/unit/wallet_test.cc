@@ -496,6 +496,20 @@ void expect_same_line(std::string_view line, bool taken) {
   EXPECT_EQ(quick.excess, full.excess) << '"' << line << '"';
 }
 
+// The same for the reading of the commonest shape, from columns 1-32.
+void expect_same_common(std::string_view line, bool taken) {
+  FixedLine common, full;
+  const bool took = detail::wallet_line_common(line, common);
+  const FixedLineStatus status = detail::wallet_line_full(line, full);
+  EXPECT_EQ(took, taken) << '"' << line << '"';
+  if (!took) return;
+  ASSERT_EQ(status, FixedLineStatus::kOk) << '"' << line << '"';
+  EXPECT_EQ(common.a, full.a) << '"' << line << '"';
+  EXPECT_EQ(common.z, full.z) << '"' << line << '"';
+  EXPECT_EQ(std::signbit(common.excess), std::signbit(full.excess)) << '"' << line << '"';
+  EXPECT_EQ(common.excess, full.excess) << '"' << line << '"';
+}
+
 // A line of the given fields: A (columns 1-3), Z (13-15), columns 16-21 and
 // the excess text (24-33), the skipped columns filled as in the real file.
 std::string wallet_line(std::string_view a, std::string_view z, std::string_view six, std::string_view excess) {
@@ -548,6 +562,70 @@ TEST(WalletQuickLine, CommonShapesReadAsTheCompleteRule) {
   expect_same_line("", false);
 }
 
+TEST(WalletCommonLine, OnlyTheCommonestShapeIsReadAndAsTheCompleteRule) {
+  struct Case {
+    const char *a, *z, *six, *excess;
+    bool taken;
+  } const cases[] = {
+      {"  1", "  0", "      ", "8.0713181 ", true},   // nine characters with a point
+      {"208", " 82", "      ", "-21.74859 ", true},   // a sign
+      {" 28", " 14", "      ", "+21.74859 ", true},
+      {"  4", "  2", "      ", "2.4249156 ", true},
+      {"999", "999", "      ", "99999.999 ", true},   // the largest A, Z and mantissa
+      {"   ", "   ", "      ", "1.5000000 ", true},   // blank A and Z read 0
+      {"  7", "007", "      ", "0.0000000 ", true},   // leading zeros
+      {" 28", " 14", "      ", "-0.000000 ", true},   // minus zero
+      {" 28", " 14", "      ", "-.1234567 ", true},   // the point right after the sign
+      {" 28", " 14", "      ", "1.2345678 ", true},   // right after the first digit
+      {" 28", " 14", "      ", "12345678. ", true},   // last: no decimals
+      {" 28", " 14", "      ", "-1234567. ", true},
+      {" 28", " 14", "      ", "1.2345678x", true},   // column 33 is not read
+      {" 28", " 14", "      ", ".12345678 ", false},  // a point first: the quick reader
+      {" 28", " 14", "      ", "123456789 ", false},  // no point: six implied decimals
+      {" 28", " 14", "      ", "1.5.34567 ", false},  // two points
+      {" 28", " 14", "      ", "-21.4927 x", false},  // a blank in the nine: another code
+      {" 28", " 14", "      ", "1/2345678 ", false},  // characters beside the digits and the point
+      {" 28", " 14", "      ", "1.234567: ", false},
+      {" 28", " 14", "      ", ",1.234567 ", false},
+      {" 28", " 14", "      ", "/1.234567 ", false},
+      {" 28", " 14", "      ", "*1.234567 ", false},
+      {" 28", " 14", "      ", "1.5E+3000 ", false},  // an exponent
+      {" 28", " 14", "      ", "12-3.4567 ", false},
+      {" 28", " 14", "      ", "--1.23456 ", false},
+      {" 28", " 14", "  12.5", "-21.74859 ", false},  // columns 16-21 not blank: the quick reader
+      {" 28", " 14", "     0", "-21.74859 ", false},
+      {" 28", " 14", "!     ", "-21.74859 ", false},
+      {" -1", " -1", "      ", "932.01100 ", false},  // signs in A and Z
+      {"+28", " 14", "      ", "1.5000000 ", false},
+      {"1 2", " 14", "      ", "1.5000000 ", false},  // inner blanks
+      {"12 ", " 14", "      ", "1.5000000 ", false},
+      {" 28", "1 4", "      ", "1.5000000 ", false},
+      {" 28", " 1 ", "      ", "1.5000000 ", false},
+      {"!28", " 14", "      ", "1.5000000 ", false},  // a blank and '!' to ')' differ in bit 0-3 only
+      {" )8", " 14", "      ", "1.5000000 ", false},
+      {" 2(", " 14", "      ", "1.5000000 ", false},
+      {" 28", "#14", "      ", "1.5000000 ", false},
+      {" 28", " %4", "      ", "1.5000000 ", false},
+      {" 28", " 1'", "      ", "1.5000000 ", false},
+      {" 28", " 1:", "      ", "1.5000000 ", false},
+      {" 28", "/14", "      ", "1.5000000 ", false},
+      {" 28", " 14", "      ", "1.5000000 ", true},
+  };
+  for (const Case& c : cases) expect_same_common(wallet_line(c.a, c.z, c.six, c.excess), c.taken);
+  // Exactly 32 columns is enough; fewer are left to the other readers.
+  expect_same_common(" 28   Si     14        1.5000000", true);
+  expect_same_common(" 28   Si     14        1.500000", false);
+  expect_same_common("", false);
+  // The columns that are not read may hold anything.
+  std::string line = wallet_line(" 28", " 14", "      ", "1.5000000 ");
+  for (std::size_t i : {3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 21u, 22u})
+    for (char c : {'\0', '\t', '\r', '\n', '\x80', '\xff', 'x'}) {
+      std::string changed = line;
+      changed[i] = c;
+      expect_same_common(changed, true);
+    }
+}
+
 // Every column of real lines changed to every character that matters to the
 // readers, and every pair of columns of the excess: wherever the quick
 // reading takes the line, it reads what the complete rule reads.
@@ -557,8 +635,8 @@ TEST(WalletQuickLine, ChangedColumnsReadAsTheCompleteRule) {
       "208  Pb      82      -21.748598 x",
       " 28  Si      14  12.5-2149 x    x",
   };
-  const std::string_view chars = " 0159.+-eDx";
-  int taken = 0;
+  const std::string_view chars = " 0159.+-eDx!)/,";
+  int taken = 0, common = 0;
   for (const std::string& base : bases) {
     for (std::size_t i = 0; i < 33; ++i)
       for (char c : chars) {
@@ -568,6 +646,10 @@ TEST(WalletQuickLine, ChangedColumnsReadAsTheCompleteRule) {
         const bool took = detail::wallet_line_quick(line, quick);
         taken += took;
         if (took) expect_same_line(line, true);
+        if (detail::wallet_line_common(line, quick)) {
+          ++common;
+          expect_same_common(line, true);
+        }
       }
     for (std::size_t i = 23; i < 33; ++i)
       for (std::size_t j = i + 1; j < 33; ++j)
@@ -581,10 +663,15 @@ TEST(WalletQuickLine, ChangedColumnsReadAsTheCompleteRule) {
               ++taken;
               expect_same_line(line, true);
             }
+            if (detail::wallet_line_common(line, quick)) {
+              ++common;
+              expect_same_common(line, true);
+            }
             if (::testing::Test::HasFailure()) return;
           }
   }
   EXPECT_GT(taken, 1000);  // the quick reading is exercised, not declining everything
+  EXPECT_GT(common, 1000);  // and so is the reading of the commonest shape
 }
 
 // The whole real file: the quick reading takes nearly every line and the
@@ -594,7 +681,7 @@ TEST(WalletQuickLine, RealFileReadsAsTheCompleteRule) {
   if (!fs::exists(path)) GTEST_SKIP() << "no " << path;
   std::ifstream in(path, std::ios::binary);
   std::string line;
-  int lines = 0, taken = 0;
+  int lines = 0, taken = 0, common = 0;
   while (std::getline(in, line)) {
     ++lines;
     FixedLine quick;
@@ -602,8 +689,13 @@ TEST(WalletQuickLine, RealFileReadsAsTheCompleteRule) {
       ++taken;
       expect_same_line(line, true);
     }
+    if (detail::wallet_line_common(line, quick)) {
+      ++common;
+      expect_same_common(line, true);
+    }
   }
   EXPECT_GT(taken, lines * 9 / 10);
+  EXPECT_GT(common, lines * 9 / 10);
 }
 
 }  // namespace ferund

@@ -40,11 +40,13 @@
 #include <string_view>
 #include <vector>
 
+#include "base/capacity.h"
 #include "nucdata/fixedfield.h"
 #include "nucdata/levels.h"
 #include "nucdata/levels_scan.h"
 #include "nucdata/mass_table.h"
 #include "nucdata/wallet.h"
+#include "run/disk.h"
 
 namespace fs = std::filesystem;
 
@@ -141,6 +143,26 @@ void level_pass_bench(benchmark::State& state, const Contents* c, bool changing)
   if (count == 0) state.SkipWithError("no level of 26Si found: not the expected level file");
   if (cache.summary().records != 151688) state.SkipWithError("the level file does not reach the read limit");
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c->same.size()));
+}
+
+// The program's own path for a file read again unchanged: the disk reads it
+// in pieces, comparing each with the bytes taken last, and copies nothing.
+void level_pass_from_disk_bench(benchmark::State& state, fs::path path) {
+  ferund::LevelCache cache;
+  ferund::DirectoryDisk disk(path.parent_path().string());
+  const std::string name = path.filename().string();
+  disk.read(name, cache.read_buffer(), ferund::kLevelByteLimit);
+  cache.take();
+  std::size_t count = 0;
+  for (auto _ : state) {
+    const ferund::ReadResult r = disk.read(name, cache.read_buffer(), ferund::kLevelByteLimit, cache.taken_bytes());
+    if (!r.unchanged) cache.take();
+    const std::vector<double> levels = cache.levels(kA, kZ);
+    count = levels.size();
+    benchmark::DoNotOptimize(levels.data());
+  }
+  if (count == 0) state.SkipWithError("no level of 26Si found: not the expected level file");
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(fs::file_size(path)));
 }
 
 // The parse alone, on bytes already in memory, without a cache.
@@ -293,6 +315,7 @@ int main(int argc, char** argv) {
   add("floor_string/level_energy_full.dat", floor_string_bench, levels);
   add("levels_cached/level_energy_full.dat", level_pass_bench, &level_bytes, false);
   add("levels_changed/level_energy_full.dat", level_pass_bench, &level_bytes, true);
+  add("levels_cached_from_disk/level_energy_full.dat", level_pass_from_disk_bench, levels);
   add("parse_levels/level_energy_full.dat", parse_levels_bench, &level_bytes);
   add("level_index_full/level_energy_full.dat", level_index_bench, &level_bytes, ferund::LevelPath::kFull);
   add("level_index_quick_scalar/level_energy_full.dat", level_index_bench, &level_bytes,
@@ -313,6 +336,7 @@ int main(int argc, char** argv) {
                "*_cached: the bytes taken last time, *_changed: new content on every pass\n";
   reporter.ratio(std::cout, "levels_changed/level_energy_full.dat", "floor/level_energy_full.dat", 4.0);
   reporter.ratio(std::cout, "levels_cached/level_energy_full.dat", "floor/level_energy_full.dat", 1.5);
+  reporter.ratio(std::cout, "levels_cached_from_disk/level_energy_full.dat", "floor/level_energy_full.dat", 1.5);
   reporter.ratio(std::cout, "wallet_changed/wallet.dat", "floor/wallet.dat", 4.0);
   reporter.ratio(std::cout, "wallet_cached/wallet.dat", "floor/wallet.dat", 0);
   reporter.ratio(std::cout, "floor_string/level_energy_full.dat", "floor/level_energy_full.dat", 0);

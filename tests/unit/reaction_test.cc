@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/failure.h"
+#include "flush_recorder.h"
 
 namespace ferund {
 namespace {
@@ -187,14 +188,7 @@ TEST(ReadReaction, MessageLinesGoToTheTerminalFirstThenToThePlotFile) {
 }
 
 TEST(ReadReaction, FlushesTheTerminalBeforeEachRead) {
-  // A terminal that records what had been flushed when the input was read.
-  struct Recorder : std::stringbuf {
-    std::string flushed;
-    int sync() override {
-      flushed = str();
-      return 0;
-    }
-  } recorder;
+  FlushRecorder recorder;
   std::ostream term(&recorder);
   std::istringstream in("bad\n");
   EXPECT_THROW(read_reaction(in, term, [](std::string_view) {}), RunFailure);

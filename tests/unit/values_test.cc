@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "base/failure.h"
+#include "flush_recorder.h"
 
 namespace ferund {
 namespace {
@@ -90,13 +91,7 @@ TEST(AskValues, EndOfInputEndsTheRun) {
 }
 
 TEST(AskValues, FlushTheTerminalBeforeEachRead) {
-  struct Recorder : std::stringbuf {
-    std::string flushed;
-    int sync() override {
-      flushed = str();
-      return 0;
-    }
-  } recorder;
+  FlushRecorder recorder;
   std::ostream term(&recorder);
   std::istringstream in("0\n");
   EXPECT_THROW(ask_beam_energy(in, term), RunFailure);

@@ -480,12 +480,16 @@ TEST(Ame2020Wallet, MassesAgreeWithTheRawTable) {
 
 }  // namespace
 
-// The quick reading of a line and the complete rule give the same fields
-// (the excess bit for bit) whenever the quick one takes the line; `taken`
-// says whether it must, so a quick path that declines everything fails too.
-void expect_same_line(std::string_view line, bool taken) {
+// A quick reading of a line (the general quick one, or the one for the
+// commonest shape, from columns 1-32) and the complete rule give the same
+// fields (the excess bit for bit) whenever the quick one takes the line;
+// `taken` says whether it must, so a quick path that declines everything
+// fails too.
+using QuickReading = bool (*)(std::string_view, FixedLine&);
+
+void expect_same_as_full(QuickReading reading, std::string_view line, bool taken) {
   FixedLine quick, full;
-  const bool took = detail::wallet_line_quick(line, quick);
+  const bool took = reading(line, quick);
   const FixedLineStatus status = detail::wallet_line_full(line, full);
   EXPECT_EQ(took, taken) << '"' << line << '"';
   if (!took) return;
@@ -496,18 +500,12 @@ void expect_same_line(std::string_view line, bool taken) {
   EXPECT_EQ(quick.excess, full.excess) << '"' << line << '"';
 }
 
-// The same for the reading of the commonest shape, from columns 1-32.
+void expect_same_line(std::string_view line, bool taken) {
+  expect_same_as_full(detail::wallet_line_quick, line, taken);
+}
+
 void expect_same_common(std::string_view line, bool taken) {
-  FixedLine common, full;
-  const bool took = detail::wallet_line_common(line, common);
-  const FixedLineStatus status = detail::wallet_line_full(line, full);
-  EXPECT_EQ(took, taken) << '"' << line << '"';
-  if (!took) return;
-  ASSERT_EQ(status, FixedLineStatus::kOk) << '"' << line << '"';
-  EXPECT_EQ(common.a, full.a) << '"' << line << '"';
-  EXPECT_EQ(common.z, full.z) << '"' << line << '"';
-  EXPECT_EQ(std::signbit(common.excess), std::signbit(full.excess)) << '"' << line << '"';
-  EXPECT_EQ(common.excess, full.excess) << '"' << line << '"';
+  expect_same_as_full(detail::wallet_line_common, line, taken);
 }
 
 // A line of the given fields: A (columns 1-3), Z (13-15), columns 16-21 and

@@ -10,15 +10,14 @@ namespace ferund {
 namespace {
 
 // Stores one solution as a stick unless its energy is not finite or the
-// room is used up; the first stick turned away for want of room leaves a note.
-void store(const CmSolution& c, Stick stick, std::size_t room, SweepResult& out) {
+// room is used up; the first stick turned away for want of room leaves a
+// note, unless the run has had it already.
+void store(const CmSolution& c, Stick stick, const SweepInput& input, SweepResult& out) {
   stick.energy = lab_energy(c);
   if (!std::isfinite(stick.energy)) return;
-  if (out.sticks.size() >= room) {
-    if (!out.capacity_reached) {
-      out.capacity_reached = true;
-      out.notes.push_back({" " + stick_capacity_note(), false});
-    }
+  if (out.sticks.size() >= input.room) {
+    if (!out.capacity_reached && !input.room_note_given) out.notes.push_back({" " + stick_capacity_note(), false});
+    out.capacity_reached = true;
     return;
   }
   stick.cm_angle = c.thcm;
@@ -85,7 +84,7 @@ SweepResult sweep_reaction(const SweepInput& input) {
                   stick.beam_energy = t;
                   stick.angle = k.theta;
                   stick.solution = s;
-                  store(r.solutions[static_cast<std::size_t>(s)], stick, input.room, out);
+                  store(r.solutions[static_cast<std::size_t>(s)], stick, input, out);
                 }
                 break;
             }

@@ -30,6 +30,7 @@ struct SweepInput {
   std::vector<double> residual_levels;  // MeV
   std::int32_t band = 0;                // the reaction's 0-based index
   std::size_t room = 0;                 // sticks that may still be stored in this run
+  bool room_note_given = false;         // the run has said already that the room is used up
 };
 
 // One kinematic solution that became a stick.
@@ -55,7 +56,7 @@ struct SweepNote {
 struct SweepResult {
   std::vector<Stick> sticks;             // in the order found, at most `room`
   std::vector<SweepNote> notes;          // in the order produced
-  bool capacity_reached = false;         // a stick was dropped for want of room (its note is in `notes`)
+  bool capacity_reached = false;         // a stick was dropped for want of room (noted unless the run had said so)
   std::vector<double> residual_levels;   // the residual levels left after forbidden ones were struck (at the last beam energy)
 };
 

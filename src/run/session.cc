@@ -129,14 +129,11 @@ void Session::add_reaction(const Reaction& reaction, const std::vector<double>& 
   input.angles = angles;
   input.band = swept.band;
   input.room = sticks_.size() < static_cast<std::size_t>(kStickCapacity) ? kStickCapacity - sticks_.size() : 0;
+  input.room_note_given = capacity_note_given_;  // the note comes once per run
 
   const SweepResult result = sweep_reaction(input);
-  const std::string capacity_line = " " + stick_capacity_note();
+  capacity_note_given_ = capacity_note_given_ || result.capacity_reached;
   for (const SweepNote& note : result.notes) {
-    if (note.line == capacity_line) {
-      if (capacity_note_given_) continue;  // once per run
-      capacity_note_given_ = true;
-    }
     if (note.to_plot) plot_comment(note.line);
     notes_ << note.line << '\n';
   }

@@ -463,6 +463,11 @@ TEST_F(SiPT, CapacityKeepsTheFirstSticks) {
   EXPECT_EQ(combination(0, 0, 0, 35, in.angles.back()).at(0), out.sticks.back().energy);
   // Sticks are only turned away: no level is struck for want of room.
   EXPECT_EQ((std::vector<double>{0, 1.7973}), out.residual_levels);
+  // A run that has given the note already hears no second one.
+  in.room_note_given = true;
+  run();
+  EXPECT_TRUE(out.capacity_reached);
+  EXPECT_EQ("", terminal());
 }
 
 // The room left over from earlier reactions of the run, filled exactly or

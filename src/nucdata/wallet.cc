@@ -235,7 +235,23 @@ namespace {
 // The commonest shape of a line is read from its first 32 columns at once,
 // other common shapes by the quick reader, every other line by the complete
 // rule.
+// The first of the lines that are read longer than any mass-table line can
+// be: a file that is no mass table (or an endless one) is refused there.
+long first_overlong_line(std::string_view bytes) {
+  std::size_t pos = 0;
+  for (long line = 1; line <= kWalletRecordCapacity && pos < bytes.size(); ++line) {
+    std::size_t end = bytes.find('\n', pos);
+    if (end == std::string_view::npos) end = bytes.size();
+    if (end - pos > kWalletLineLimit) return line;
+    pos = end + 1;
+  }
+  return 0;
+}
+
 void read_wallet(std::string_view bytes, std::string_view name, WalletContents& out) {
+  if (const long line = first_overlong_line(bytes))
+    throw RunFailure(std::string(name) + " line " + std::to_string(line) + ": longer than " +
+                     std::to_string(kWalletLineLimit) + " characters, which no mass-table line is");
   out.entries.clear();
   out.lines_read = 0;
   out.truncated = false;

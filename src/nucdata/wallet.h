@@ -31,7 +31,8 @@ struct WalletContents {
 int excess_position_code(std::string_view t);
 
 // Reads the bytes of a wallet file. Throws RunFailure naming `name` and the
-// line of a field that breaks the fixed-field number rule.
+// line of a field that breaks the fixed-field number rule, or of a line
+// longer than kWalletLineLimit (checked first, over the lines that are read).
 WalletContents parse_wallet(std::string_view bytes, std::string_view name = "wallet.dat");
 
 // Later entries replace earlier ones; nothing is cleared; an entry outside

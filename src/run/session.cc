@@ -38,33 +38,11 @@ void Session::plot_comment(std::string_view line) {
     plot_->comment(line);
 }
 
-namespace {
-
-// The first of the lines that are read longer than any mass-table line can
-// be: a file that is no mass table (or an endless one) ends the run there.
-long first_overlong_line(std::string_view bytes) {
-  std::size_t pos = 0;
-  for (long line = 1; line <= kWalletRecordCapacity && pos < bytes.size(); ++line) {
-    std::size_t end = bytes.find('\n', pos);
-    if (end == std::string_view::npos) end = bytes.size();
-    if (end - pos > kWalletLineLimit) return line;
-    pos = end + 1;
-  }
-  return 0;
-}
-
-}  // namespace
-
 void Session::load_masses() {
   std::string& buffer = wallet_.read_buffer();
   const ReadResult r = disk_.read(names_.wallet, buffer, kWalletByteLimit, wallet_.taken_bytes());
   if (r.status == ReadStatus::kNotRegular) throw RunFailure(names_.wallet + ": not a regular file");
   if (r.status != ReadStatus::kOk) throw RunFailure("cannot open " + names_.wallet + ": " + std::strerror(r.error));
-  if (!r.unchanged) {
-    if (const long line = first_overlong_line(buffer))
-      throw RunFailure(names_.wallet + " line " + std::to_string(line) + ": longer than " +
-                       std::to_string(kWalletLineLimit) + " characters, which no mass-table line is");
-  }
   const WalletContents& contents = r.unchanged ? wallet_.contents() : wallet_.take(names_.wallet);
   set_masses(contents, masses_);
   const bool more = contents.truncated || (r.truncated && contents.lines_read == kWalletRecordCapacity);

@@ -371,6 +371,10 @@ TEST(WalletErrors, MessageQuotesTheFieldAsRead) {
       // Every A, Z and 6-column number is checked before any excess.
       {record(" 28", " 14", "-2.7x5") + "\n" + good + record(" 28", "  -", "1.5") + "\n",
        "wallet.dat line 3: atomic number Z (columns 13-15) is not a number: \"  -\""},
+      // A line longer than any mass-table line is refused before any field:
+      // 1024 characters are a line, 1025 are not.
+      {good + std::string(1024, ' ') + "\n" + "2a" + std::string(1023, ' ') + "\n",
+       "wallet.dat line 3: longer than 1024 characters, which no mass-table line is"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bytes);

@@ -31,4 +31,7 @@ struct TypedAngle {
 };
 TypedAngle ask_typed_angle(std::istream& in, std::ostream& term);
 
+// The start angle as typed and as held.
+inline constexpr TypedAngle kStartTypedAngle = {10, kStartAngle};
+
 }  // namespace ferund

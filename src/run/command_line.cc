@@ -126,14 +126,12 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments) 
         ValueList list = parse_value_list(value);
         if (!list.error.empty()) return fail("--angle: " + list.error);
         options.angles.clear();
-        options.angle_degrees = list.values;
-        for (double degrees : list.values) options.angles.push_back(degrees_to_radians(degrees));
+        for (double degrees : list.values) options.angles.push_back({degrees, degrees_to_radians(degrees)});
         angle_given = true;
         break;
       }
       case 'l':
         options.level_labels = true;
-        options.labels_given = true;
         break;
       case 'o':
         options.files.plot = value;
@@ -184,7 +182,7 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments) 
   if (!options.help && !options.version && options.reactions.empty()) {
     if (energy_given) return fail("--energy needs reactions on the command line");
     if (angle_given) return fail("--angle needs reactions on the command line");
-    if (options.labels_given) return fail("--labels needs reactions on the command line");
+    if (options.level_labels) return fail("--labels needs reactions on the command line");
     if (identify_given) return fail("--identify needs reactions on the command line");
   }
   parsed.options = std::move(options);

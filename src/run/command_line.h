@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "input/values.h"
 #include "run/session.h"
 
 namespace ferund {
@@ -13,8 +14,7 @@ struct Options {
   bool help = false;
   bool version = false;
   std::vector<double> beam_energies;  // MeV; empty: not given
-  std::vector<double> angles;         // rad; empty: not given
-  std::vector<double> angle_degrees;  // the same angles as typed
+  std::vector<TypedAngle> angles;     // as typed and in rad; empty: not given
   bool level_labels = false;
   bool fit = false;  // a page that fits the sticks
   FileNames files;
@@ -22,7 +22,6 @@ struct Options {
   std::optional<int> charge;
   std::vector<double> identify;  // measured ejectile energies, MeV
   std::vector<std::string> reactions;
-  bool labels_given = false;  // -l was typed (it needs reactions)
 };
 
 // Parsed options, or the reason they are unusable (exit status 2).

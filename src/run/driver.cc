@@ -41,7 +41,7 @@ char ask_yes_no(std::istream& in, std::ostream& term, char answer) {
 void dialogue(std::istream& in, std::ostream& term, Session& session, const std::function<void()>& before_done) {
   write_empty(term);
   double beam_energy = kStartBeamEnergy;
-  TypedAngle angle{10, kStartAngle};
+  TypedAngle angle = kStartTypedAngle;
   char another = 'y';
   while (yes(another)) {
     if (!session.plot_open()) session.open_plot();

@@ -76,9 +76,8 @@ int run_program(const std::vector<std::string>& arguments, std::istream& in, std
     }
     const std::vector<double> energies =
         options.beam_energies.empty() ? std::vector<double>{kStartBeamEnergy} : options.beam_energies;
-    std::vector<TypedAngle> angles;
-    for (std::size_t i = 0; i < options.angles.size(); ++i) angles.push_back({options.angle_degrees[i], options.angles[i]});
-    if (angles.empty()) angles.push_back({10, kStartAngle});
+    const std::vector<TypedAngle> angles =
+        options.angles.empty() ? std::vector<TypedAngle>{kStartTypedAngle} : options.angles;
     session.open_plot();
     for (const Reaction& reaction : reactions) {
       session.load_masses();

@@ -118,7 +118,6 @@ void Session::add_reaction(const Reaction& reaction, const std::vector<double>& 
   sticks_.insert(sticks_.end(), result.sticks.begin(), result.sticks.end());
   if (swept.band == 0) {
     first_beam_energy_ = beam_energies.at(0);
-    first_angle_ = angles.at(0);
     angles_ = typed_angles;
   }
   if (swept.band < 4 && !fitted_)
@@ -138,7 +137,7 @@ void Session::finish(bool level_labels) {
     FittedPlot page;
     for (const SweptReaction& r : reactions_) page.reaction_codes.push_back(r.reaction.code);
     page.beam_energy = first_beam_energy_;
-    page.angle = first_angle_;
+    page.angle = angles_.at(0).radians;
     page.level_labels = level_labels;
     page.comments = fitted_comments_;
     for (const Stick& s : sticks_) page.sticks.push_back({s.energy, s.band, s.residual_level, s.ejectile_level});

@@ -104,7 +104,7 @@ class Session {
   bool plot_replaced_ = false;
   bool fitted_ = false;
   std::vector<std::string> fitted_comments_;  // the plot file's comment lines, kept for the fitted page
-  double first_beam_energy_ = 0, first_angle_ = 0;
+  double first_beam_energy_ = 0;
   std::vector<TypedAngle> angles_;
 };
 

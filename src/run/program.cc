@@ -65,13 +65,15 @@ int run_program(const std::vector<std::string>& arguments, std::istream& in, std
   const bool scripted = !reactions.empty();
   Session session(disk, scripted ? err : out, options.files);
   if (options.fit) session.fit_page();
+  // The stick table, when asked for, once the plot file is complete.
+  auto write_table = [&] {
+    if (options.table)
+      write_output(disk, out, *options.table,
+                   stick_table(session.reactions(), session.sticks(), session.angles(), options.charge));
+  };
   try {
     if (!scripted) {
-      dialogue(in, out, session, [&] {
-        if (options.table)
-          write_output(disk, out, *options.table,
-                       stick_table(session.reactions(), session.sticks(), session.angles(), options.charge));
-      });
+      dialogue(in, out, session, write_table);
       return 0;
     }
     const std::vector<double> energies =
@@ -85,9 +87,7 @@ int run_program(const std::vector<std::string>& arguments, std::istream& in, std
     }
     check_output(out);
     session.finish(options.level_labels);
-    if (options.table)
-      write_output(disk, out, *options.table,
-                   stick_table(session.reactions(), session.sticks(), session.angles(), options.charge));
+    write_table();
     if (!options.identify.empty())
       write_output(disk, out, "-", identify_peaks(session.reactions(), options.identify, energies[0], angles[0].radians));
     return 0;

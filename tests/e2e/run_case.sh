@@ -90,6 +90,13 @@ if [ -f "$case_dir/unprivileged" ] && [ "$(id -u)" -eq 0 ]; then
   nogroup=$(id -gn nobody 2>/dev/null) || skip "user nobody has no group"
   as_user=(setpriv --reuid=nobody --regid="$nogroup" --clear-groups --)
   chmod a+rx "$tmp" || skip "the temporary directory cannot be opened to others"
+  # The checkout may lie where nobody cannot look (a private temporary
+  # directory, a home directory): the program and the case's files are
+  # copied beside the work directory for the run.
+  mkdir "$tmp/as-user" && cp "$ferund" "$tmp/as-user/ferund" && cp -r "$case_dir" "$tmp/as-user/case" \
+    && chmod -R a+rX "$tmp/as-user" || skip "the program and the case cannot be copied for nobody"
+  ferund=$tmp/as-user/ferund
+  case_dir=$tmp/as-user/case
   chown -R nobody:"$nogroup" "$work" || skip "the work directory cannot be given to nobody"
   "${as_user[@]}" test -x "$ferund" || skip "nobody cannot reach $ferund"
   "${as_user[@]}" test -r "$case_dir/stdin" || skip "nobody cannot read $case_dir"

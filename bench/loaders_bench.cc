@@ -24,7 +24,6 @@
 // floors. Exit status: 0, 1 when a benchmark failed, 77 when the data files
 // are not there (the benchmark is skipped).
 #include <benchmark/benchmark.h>
-
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -90,7 +89,8 @@ std::string whole(const fs::path& path) {
 // program does, to show whether the buffer's placement matters.
 void floor_bench(benchmark::State& state, fs::path path) {
   const std::size_t capacity = fs::file_size(path) + 1;
-  std::unique_ptr<char, decltype(&std::free)> buf(static_cast<char*>(std::aligned_alloc(4096, (capacity + 4095) / 4096 * 4096)), &std::free);
+  std::unique_ptr<char, decltype(&std::free)> buf(
+      static_cast<char*>(std::aligned_alloc(4096, (capacity + 4095) / 4096 * 4096)), &std::free);
   long size = 0;
   for (auto _ : state) {
     size = read_into(path, buf.get(), capacity);
@@ -162,7 +162,8 @@ void level_pass_from_disk_bench(benchmark::State& state, fs::path path) {
     benchmark::DoNotOptimize(levels.data());
   }
   if (count == 0) state.SkipWithError("no level of 26Si found: not the expected level file");
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(fs::file_size(path)));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(fs::file_size(path)));
 }
 
 // The parse alone, on bytes already in memory, without a cache.

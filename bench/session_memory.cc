@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const double mb = static_cast<double>(usage.ru_maxrss) / 1024;  // ru_maxrss is in KiB on Linux
-  std::printf("peak resident set of a ten-reaction full-data session: %.2f MB (target <= %.0f MB: %s)\n", mb,
-              kTargetMB, mb <= kTargetMB ? "met" : "MISSED");
+  std::printf("peak resident set of a ten-reaction full-data session: %.2f MB (target <= %.0f MB: %s)\n", mb, kTargetMB,
+              mb <= kTargetMB ? "met" : "MISSED");
   return 0;
 }

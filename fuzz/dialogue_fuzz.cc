@@ -56,8 +56,7 @@ constexpr std::string_view kLevels =
   std::fprintf(stderr,
                "dialogue_fuzz: %s (exit status %d)\n--- line: %s\n--- terminal (last 400 bytes):\n%s\n--- error "
                "stream:\n%s\n",
-               what, status, line.c_str(), term.substr(term.size() > 400 ? term.size() - 400 : 0).c_str(),
-               err.c_str());
+               what, status, line.c_str(), term.substr(term.size() > 400 ? term.size() - 400 : 0).c_str(), err.c_str());
   std::abort();
 }
 
@@ -65,13 +64,13 @@ constexpr std::string_view kLevels =
 bool known_line(const std::string& line) {
   static const std::regex kinds(
       " @with string| @    string on| @    string loctype (view|world)"
-      "| @    string 0\\.[0-9]{12}, 0\\.[0-9]{12}"            // a label's place on the page
+      "| @    string 0\\.[0-9]{12}, 0\\.[0-9]{12}"  // a label's place on the page
       "| @    string color 1| @    string rot (0|90)| @    string font 0| @    string just 0"
       "| @    string char size [01]\\.[0-9]{6}"
-      "|   @    string def \"[^\"]*\""                         // a reaction or level label
-      "|@    string def \"Energy Distribution at [^\"]*\""    // the title
-      "|@    string +-?[0-9]+\\.[0-9]{4},-?[0-9]+"             // a level label's anchor
-      "| *-?[0-9]+\\.[0-9]{4}, -?[0-9]+, 1, 0",                // a data row
+      "|   @    string def \"[^\"]*\""                      // a reaction or level label
+      "|@    string def \"Energy Distribution at [^\"]*\""  // the title
+      "|@    string +-?[0-9]+\\.[0-9]{4},-?[0-9]+"          // a level label's anchor
+      "| *-?[0-9]+\\.[0-9]{4}, -?[0-9]+, 1, 0",             // a data row
       std::regex::extended);
   if (line.empty() || line[0] == '#') return true;  // a message as a comment, whatever its bytes
   // Grace's reader ends a string at a NUL or a 0xFF byte.

@@ -133,8 +133,7 @@ void check_items(std::string_view bytes) {
     check_number(item.word);
     // Keeping leading zeros as one changes neither the verdict nor the value.
     const auto kept = ferund::decimal_to_double(item.word), as_typed = ferund::decimal_to_double(typed);
-    if (kept.has_value() != as_typed.has_value() ||
-        (kept && std::memcmp(&*kept, &*as_typed, sizeof(double)) != 0))
+    if (kept.has_value() != as_typed.has_value() || (kept && std::memcmp(&*kept, &*as_typed, sizeof(double)) != 0))
       fault("the zeros kept as one changed the number", typed);
   }
 }

@@ -95,7 +95,8 @@ void check_verdict(const std::string& code) {
     }
     nuclide[k] = lookup.nuclide;
   }
-  const ferund::Nuclide conserved{nuclide[1].a + nuclide[0].a - nuclide[2].a, nuclide[1].z + nuclide[0].z - nuclide[2].z};
+  const ferund::Nuclide conserved{nuclide[1].a + nuclide[0].a - nuclide[2].a,
+                                  nuclide[1].z + nuclide[0].z - nuclide[2].z};
   if (looked_up == 4 && !same(nuclide[3], conserved)) {
     if (check.reaction) fault("accepted a residual that does not conserve A and Z", code);
     if (check.message.size() != 3) fault("conservation message is not three lines", code);
@@ -128,7 +129,9 @@ void check_dialogue(std::string_view bytes) {
   const std::string shown = term.str();
   const std::size_t retypes = [&] {
     std::size_t n = 0;
-    for (std::size_t at = shown.find(ferund::kRetype); at != std::string::npos; at = shown.find(ferund::kRetype, at + 1)) ++n;
+    for (std::size_t at = shown.find(ferund::kRetype); at != std::string::npos;
+         at = shown.find(ferund::kRetype, at + 1))
+      ++n;
     return n;
   }();
   std::size_t comment_retypes = 0;
@@ -152,14 +155,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (tokens.has_value() != raw_tokens.has_value()) fault("the raw and the padded code cut differently", code);
   std::string_view want[4];
   const bool want_accepted = expected_cut(padded, want);
-  if (tokens.has_value() != want_accepted) fault(tokens ? "tokenize accepted a bad code" : "tokenize refused a code", code);
+  if (tokens.has_value() != want_accepted)
+    fault(tokens ? "tokenize accepted a bad code" : "tokenize refused a code", code);
   if (tokens) {
     for (int k = 0; k < 4; ++k) {
       const auto& f = tokens->field[static_cast<std::size_t>(k)];
       const int n = tokens->length[static_cast<std::size_t>(k)];
       if (n < 0 || n > 5) fault("token length out of range", code);
       if (std::string_view(f.data(), static_cast<std::size_t>(n)) != want[k]) fault("token differs from the cut", code);
-      if (f != raw_tokens->field[static_cast<std::size_t>(k)]) fault("the raw and the padded code cut differently", code);
+      if (f != raw_tokens->field[static_cast<std::size_t>(k)])
+        fault("the raw and the padded code cut differently", code);
       for (std::size_t i = static_cast<std::size_t>(n); i < f.size(); ++i)
         if (f[i] != ' ') fault("token field not blank after the token", code);
       check_lookup(f, n);

@@ -48,10 +48,9 @@
 #include <vector>
 
 #include "base/capacity.h"
+#include "columns.h"
 #include "nucdata/mass_table.h"
 #include "nucdata/wallet.h"
-
-#include "columns.h"
 
 namespace {
 
@@ -65,9 +64,9 @@ constexpr double kElectronU = 0.000548579909065;
 // Amounts in micro-eV: the AME excesses have at most six decimals in keV,
 // so every value of the table is an exact integer here.
 using micro_ev = std::int64_t;
-constexpr micro_ev kPerKeV = 1000000000;      // micro-eV per keV
-constexpr int kMeVDigits = 12;                // micro-eV per MeV = 10^12
-constexpr micro_ev kPerEV = 1000000;          // micro-eV per eV
+constexpr micro_ev kPerKeV = 1000000000;  // micro-eV per keV
+constexpr int kMeVDigits = 12;            // micro-eV per MeV = 10^12
+constexpr micro_ev kPerEV = 1000000;      // micro-eV per eV
 
 // Columns of a nuclide line of the table, 1-based and inclusive (format
 // a1,i3,i5,i5,i5,1x,a3,a4,1x,f14.6,f12.6,...).
@@ -144,9 +143,9 @@ micro_ev pow10(int n) {
 }
 
 struct excess_text {
-  std::string text;   // nine characters for columns 24-32
-  int decimals = 0;   // MeV decimals the text keeps
-  micro_ev error = 0; // written minus source, micro-eV
+  std::string text;    // nine characters for columns 24-32
+  int decimals = 0;    // MeV decimals the text keeps
+  micro_ev error = 0;  // written minus source, micro-eV
 };
 
 // The nine-character MeV text of an excess (see the head of this file).
@@ -227,8 +226,9 @@ conversion read_table(const std::string& file) {
     }
   }
   if (!units)
-    throw input_error(file + ": no column heading \"MASS EXCESS\" with its units line; "
-                             "is this the AME2020 mass table mass_1.mas20?");
+    throw input_error(file +
+                      ": no column heading \"MASS EXCESS\" with its units line; "
+                      "is this the AME2020 mass table mass_1.mas20?");
 
   std::map<std::pair<long, long>, long> seen;
   while (std::getline(in, line)) {
@@ -239,10 +239,10 @@ conversion read_table(const std::string& file) {
       throw input_error(where(file, n) + "line too short for a nuclide (the mass excess ends in column " +
                         std::to_string(kExcess.last) + ")");
     long nz = 0, nn = 0, z = 0, a = 0;
-    if (!read_int(columns(line, kNminusZ), nz) || !read_int(columns(line, kN), nn) ||
-        !read_int(columns(line, kZ), z) || !read_int(columns(line, kA), a))
-      throw input_error(where(file, n) + "N-Z, N, Z and A (" + named(kNminusZ) + ", " + named(kN) + ", " +
-                        named(kZ) + ", " + named(kA) + ") must be integers");
+    if (!read_int(columns(line, kNminusZ), nz) || !read_int(columns(line, kN), nn) || !read_int(columns(line, kZ), z) ||
+        !read_int(columns(line, kA), a))
+      throw input_error(where(file, n) + "N-Z, N, Z and A (" + named(kNminusZ) + ", " + named(kN) + ", " + named(kZ) +
+                        ", " + named(kA) + ") must be integers");
     if (nn + z != a || nn - z != nz)
       throw input_error(where(file, n) + "N " + std::to_string(nn) + ", Z " + std::to_string(z) + ", A " +
                         std::to_string(a) + " and N-Z " + std::to_string(nz) + " do not agree");
@@ -365,12 +365,12 @@ int main(int argc, char** argv) {
     for (const std::string& w : conv.warnings) std::cerr << kTool << ": warning: " << w << "\n";
     char worst_ev[32];
     std::snprintf(worst_ev, sizeof worst_ev, "%.3f", static_cast<double>(worst) / kPerEV);
-    std::cout << kTool << ": " << input << ": " << conv.entries.size() << " mass excesses read ("
-              << conv.estimated << " estimated, marked #); skipped without a value: " << conv.without_value << "\n"
+    std::cout << kTool << ": " << input << ": " << conv.entries.size() << " mass excesses read (" << conv.estimated
+              << " estimated, marked #); skipped without a value: " << conv.without_value << "\n"
               << kTool << ": " << output << ": " << written << " records written (" << conv.entries.size()
               << " nuclides" << (electron ? " and the electron" : "") << ")\n"
-              << kTool << ": largest difference from the source: " << worst_ev
-              << " eV; more than 1 eV off: " << coarse << "; warnings: " << conv.warnings.size() << "\n";
+              << kTool << ": largest difference from the source: " << worst_ev << " eV; more than 1 eV off: " << coarse
+              << "; warnings: " << conv.warnings.size() << "\n";
   } catch (const input_error& e) {
     std::cerr << kTool << ": " << e.what() << "\n";
     return 1;

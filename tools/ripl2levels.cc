@@ -39,7 +39,6 @@
 #include <vector>
 
 #include "base/capacity.h"
-
 #include "columns.h"
 
 namespace {
@@ -147,8 +146,7 @@ void read_file(const std::string& file, std::vector<nuclide>& out, tally& t) {
     nuclide nuc;
     long nol = 0, nog = 0;
     if (!read_int(columns(line, kA), nuc.a) || !read_int(columns(line, kZ), nuc.z) ||
-        !read_int(columns(line, kLevelCount), nol) || !read_int(columns(line, kGammaCount), nog) || nol < 0 ||
-        nog < 0)
+        !read_int(columns(line, kLevelCount), nol) || !read_int(columns(line, kGammaCount), nog) || nol < 0 || nog < 0)
       throw input_error(where(file, n) + "expected a nuclide's identification record: A, Z, Nol, Nog integers in " +
                         "columns " + std::to_string(kA.first) + "-" + std::to_string(kGammaCount.last));
     std::string symbol(trim(columns(line, kSymbol)));
@@ -201,8 +199,8 @@ void read_file(const std::string& file, std::vector<nuclide>& out, tally& t) {
       gammas += ng;
     }
     if (gammas != nog)
-      t.warnings.push_back(where(file, id_line) + symbol + " announces " + std::to_string(nog) + " gammas, its levels " +
-                           std::to_string(gammas));
+      t.warnings.push_back(where(file, id_line) + symbol + " announces " + std::to_string(nog) +
+                           " gammas, its levels " + std::to_string(gammas));
     if (nuc.levels.empty())
       t.warnings.push_back(where(file, id_line) + symbol + " has no levels");
     else if (nuc.levels.front().kev != "0")
@@ -321,12 +319,11 @@ int main(int argc, char** argv) {
         else
           hi = mid - 1;
       }
-      t.warnings.push_back(output + ": " + std::to_string(written) + " records, more than the " +
-                           std::to_string(ferund::kLevelRecordLimit) + " the program reads: it stops inside " +
-                           at_limit->symbol + " (A " + std::to_string(at_limit->a) + ", Z " +
-                           std::to_string(at_limit->z) + ") at " + limit_kev +
-                           " keV and never sees the nuclides after it; --max-levels " + std::to_string(lo) +
-                           " or less fits");
+      t.warnings.push_back(
+          output + ": " + std::to_string(written) + " records, more than the " +
+          std::to_string(ferund::kLevelRecordLimit) + " the program reads: it stops inside " + at_limit->symbol +
+          " (A " + std::to_string(at_limit->a) + ", Z " + std::to_string(at_limit->z) + ") at " + limit_kev +
+          " keV and never sees the nuclides after it; --max-levels " + std::to_string(lo) + " or less fits");
     }
 
     std::ofstream os(output, std::ios::binary | std::ios::trunc);
@@ -338,8 +335,8 @@ int main(int argc, char** argv) {
     for (const std::string& w : t.warnings) std::cerr << kTool << ": warning: " << w << "\n";
     std::cout << kTool << ": " << t.files << " files, " << nuclides.size() << " nuclides, " << t.level_records
               << " level records read; " << t.repeats_dropped << " repeated records dropped\n"
-              << kTool << ": " << output << ": " << written << " records written for " << by_az.size()
-              << " nuclides (" << added.size() << " ground states added";
+              << kTool << ": " << output << ": " << written << " records written for " << by_az.size() << " nuclides ("
+              << added.size() << " ground states added";
     for (const nuclide& p : added) std::cout << ", " << p.symbol;
     std::cout << ")";
     if (max_levels > 0) std::cout << "; " << cut << " levels beyond --max-levels " << max_levels << " left out";

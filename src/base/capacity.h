@@ -6,11 +6,11 @@
 
 namespace ferund {
 
-inline constexpr int kListCapacity = 10000;        // values in a beam-energy, angle or level list
-inline constexpr int kStickCapacity = 10000;       // sticks stored over a whole run
+inline constexpr int kListCapacity = 10000;          // values in a beam-energy, angle or level list
+inline constexpr int kStickCapacity = 10000;         // sticks stored over a whole run
 inline constexpr int kWalletRecordCapacity = 10000;  // wallet.dat lines read per load
-inline constexpr int kLevelRecordLimit = 151688;   // level_energy.dat records read per load
-inline constexpr int kLevelsPerNuclide = 1000;     // levels kept for one nuclide
+inline constexpr int kLevelRecordLimit = 151688;     // level_energy.dat records read per load
+inline constexpr int kLevelsPerNuclide = 1000;       // levels kept for one nuclide
 
 // Bounds on what is read of a data file at all, so that an endless or huge
 // file costs bounded memory. No line of a mass table is near 1024

@@ -16,9 +16,7 @@ void drop_rest_of_line(std::istream& in) {
 
 // Whether the word so far is a lone zero, signed or not: a further zero
 // adds nothing to it.
-bool lone_zero(const std::string& word) {
-  return word == "0" || word == "+0" || word == "-0";
-}
+bool lone_zero(const std::string& word) { return word == "0" || word == "+0" || word == "-0"; }
 
 }  // namespace
 

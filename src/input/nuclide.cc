@@ -30,24 +30,34 @@ struct Element {
 };
 
 constexpr std::array<Element, 14> kOneLetter = {{
-    {"H", 1}, {"B", 5}, {"C", 6}, {"N", 7}, {"O", 8}, {"F", 9}, {"P", 15},
-    {"S", 16}, {"K", 19}, {"V", 23}, {"Y", 39}, {"I", 53}, {"W", 74}, {"U", 92},
+    {"H", 1},
+    {"B", 5},
+    {"C", 6},
+    {"N", 7},
+    {"O", 8},
+    {"F", 9},
+    {"P", 15},
+    {"S", 16},
+    {"K", 19},
+    {"V", 23},
+    {"Y", 39},
+    {"I", 53},
+    {"W", 74},
+    {"U", 92},
 }};
 
 // Element 103 carries its older symbol LW.
 constexpr std::array<Element, 89> kTwoLetter = {{
-    {"HE", 2},   {"LI", 3},   {"BE", 4},   {"NE", 10},  {"NA", 11},  {"MG", 12},  {"AL", 13},  {"SI", 14},
-    {"CL", 17},  {"AR", 18},  {"CA", 20},  {"SC", 21},  {"TI", 22},  {"CR", 24},  {"MN", 25},  {"FE", 26},
-    {"CO", 27},  {"NI", 28},  {"CU", 29},  {"ZN", 30},  {"GA", 31},  {"GE", 32},  {"AS", 33},  {"SE", 34},
-    {"BR", 35},  {"KR", 36},  {"RB", 37},  {"SR", 38},  {"ZR", 40},  {"NB", 41},  {"MO", 42},  {"TC", 43},
-    {"RU", 44},  {"RH", 45},  {"PD", 46},  {"AG", 47},  {"CD", 48},  {"IN", 49},  {"SN", 50},  {"SB", 51},
-    {"TE", 52},  {"XE", 54},  {"CS", 55},  {"BA", 56},  {"LA", 57},  {"CE", 58},  {"PR", 59},  {"ND", 60},
-    {"PM", 61},  {"SM", 62},  {"EU", 63},  {"GD", 64},  {"TB", 65},  {"DY", 66},  {"HO", 67},  {"ER", 68},
-    {"TM", 69},  {"YB", 70},  {"LU", 71},  {"HF", 72},  {"TA", 73},  {"RE", 75},  {"OS", 76},  {"IR", 77},
-    {"PT", 78},  {"AU", 79},  {"HG", 80},  {"TL", 81},  {"PB", 82},  {"BI", 83},  {"PO", 84},  {"AT", 85},
-    {"RN", 86},  {"FR", 87},  {"RA", 88},  {"AC", 89},  {"TH", 90},  {"PA", 91},  {"NP", 93},  {"PU", 94},
-    {"AM", 95},  {"CM", 96},  {"BK", 97},  {"CF", 98},  {"ES", 99},  {"FM", 100}, {"MD", 101}, {"NO", 102},
-    {"LW", 103},
+    {"HE", 2},  {"LI", 3},  {"BE", 4},  {"NE", 10}, {"NA", 11},  {"MG", 12},  {"AL", 13},  {"SI", 14},  {"CL", 17},
+    {"AR", 18}, {"CA", 20}, {"SC", 21}, {"TI", 22}, {"CR", 24},  {"MN", 25},  {"FE", 26},  {"CO", 27},  {"NI", 28},
+    {"CU", 29}, {"ZN", 30}, {"GA", 31}, {"GE", 32}, {"AS", 33},  {"SE", 34},  {"BR", 35},  {"KR", 36},  {"RB", 37},
+    {"SR", 38}, {"ZR", 40}, {"NB", 41}, {"MO", 42}, {"TC", 43},  {"RU", 44},  {"RH", 45},  {"PD", 46},  {"AG", 47},
+    {"CD", 48}, {"IN", 49}, {"SN", 50}, {"SB", 51}, {"TE", 52},  {"XE", 54},  {"CS", 55},  {"BA", 56},  {"LA", 57},
+    {"CE", 58}, {"PR", 59}, {"ND", 60}, {"PM", 61}, {"SM", 62},  {"EU", 63},  {"GD", 64},  {"TB", 65},  {"DY", 66},
+    {"HO", 67}, {"ER", 68}, {"TM", 69}, {"YB", 70}, {"LU", 71},  {"HF", 72},  {"TA", 73},  {"RE", 75},  {"OS", 76},
+    {"IR", 77}, {"PT", 78}, {"AU", 79}, {"HG", 80}, {"TL", 81},  {"PB", 82},  {"BI", 83},  {"PO", 84},  {"AT", 85},
+    {"RN", 86}, {"FR", 87}, {"RA", 88}, {"AC", 89}, {"TH", 90},  {"PA", 91},  {"NP", 93},  {"PU", 94},  {"AM", 95},
+    {"CM", 96}, {"BK", 97}, {"CF", 98}, {"ES", 99}, {"FM", 100}, {"MD", 101}, {"NO", 102}, {"LW", 103},
 }};
 
 constexpr std::string_view kDn = "abcdefghijklmnopqrstuvwxyz";
@@ -75,7 +85,8 @@ NuclideLookup lookup_nuclide(const TokenField& field, int n) {
     id.status = LookupStatus::kNotFound;
     return id;
   }
-  std::array<char, 2> sym = {field[static_cast<std::size_t>(d)], after >= 2 ? field[static_cast<std::size_t>(d + 1)] : ' '};
+  std::array<char, 2> sym = {field[static_cast<std::size_t>(d)],
+                             after >= 2 ? field[static_cast<std::size_t>(d + 1)] : ' '};
   sym = upper_case_symbol(sym, after);
   const std::string_view symbol(sym.data(), 2);
 

@@ -53,7 +53,8 @@ std::optional<Tokens> tokenize(std::string_view code) {
 CodeCheck check_code(std::string_view raw) {
   const std::string code = padded_code(raw);
   const std::optional<Tokens> t = tokenize(code);
-  if (!t) return refused({}, "malformed reaction code: not of the form 28Si(p,t) with nuclides of at most 5 characters");
+  if (!t)
+    return refused({}, "malformed reaction code: not of the form 28Si(p,t) with nuclides of at most 5 characters");
 
   // Target, projectile, ejectile and a typed residual, in this order; the
   // first token that does not resolve refuses the code.
@@ -63,7 +64,8 @@ CodeCheck check_code(std::string_view raw) {
     const auto& field = t->field[static_cast<std::size_t>(k)];
     const NuclideLookup lookup = lookup_nuclide(field, t->length[static_cast<std::size_t>(k)]);
     if (lookup.status != LookupStatus::kFound)
-      return refused(lookup_message(lookup, field), lookup_reason(lookup, field, t->length[static_cast<std::size_t>(k)]));
+      return refused(lookup_message(lookup, field),
+                     lookup_reason(lookup, field, t->length[static_cast<std::size_t>(k)]));
     nuclide[k] = lookup.nuclide;
   }
 

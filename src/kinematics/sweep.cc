@@ -71,9 +71,8 @@ SweepResult sweep_reaction(const SweepInput& input) {
               case Outcome::kNone:
                 break;
               case Outcome::kOutOfReach:
-                out.notes.push_back({" The angle is out of range. The max angle is" +
-                                         fixed_field(180 * r.thmax / kPi, 8, 3),
-                                     true});
+                out.notes.push_back(
+                    {" The angle is out of range. The max angle is" + fixed_field(180 * r.thmax / kPi, 8, 3), true});
                 break;
               case Outcome::kSolutions:
                 for (int s = 0; s < r.count; ++s) {

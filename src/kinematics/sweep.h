@@ -22,20 +22,20 @@ struct Partner {
 };
 
 struct SweepInput {
-  std::array<Partner, 4> partners;      // in Slot order
-  std::vector<double> beam_energies;    // MeV
-  std::vector<double> angles;           // laboratory angles, rad
+  std::array<Partner, 4> partners;             // in Slot order
+  std::vector<double> beam_energies;           // MeV
+  std::vector<double> angles;                  // laboratory angles, rad
   std::vector<double> projectile_levels{0.0};  // MeV; the beam is in its ground state
-  std::vector<double> ejectile_levels;  // MeV
-  std::vector<double> residual_levels;  // MeV
-  std::int32_t band = 0;                // the reaction's 0-based index
-  std::size_t room = 0;                 // sticks that may still be stored in this run
-  bool room_note_given = false;         // the run has said already that the room is used up
+  std::vector<double> ejectile_levels;         // MeV
+  std::vector<double> residual_levels;         // MeV
+  std::int32_t band = 0;                       // the reaction's 0-based index
+  std::size_t room = 0;                        // sticks that may still be stored in this run
+  bool room_note_given = false;                // the run has said already that the room is used up
 };
 
 // One kinematic solution that became a stick.
 struct Stick {
-  double energy = 0;          // the ejectile's laboratory kinetic energy, MeV
+  double energy = 0;  // the ejectile's laboratory kinetic energy, MeV
   std::int32_t band = 0;
   double residual_level = 0;  // excitation of the residual, MeV
   double ejectile_level = 0;  // excitation of the ejectile, MeV
@@ -54,10 +54,11 @@ struct SweepNote {
 };
 
 struct SweepResult {
-  std::vector<Stick> sticks;             // in the order found, at most `room`
-  std::vector<SweepNote> notes;          // in the order produced
-  bool capacity_reached = false;         // a stick was dropped for want of room (noted unless the run had said so)
-  std::vector<double> residual_levels;   // the residual levels left after forbidden ones were struck (at the last beam energy)
+  std::vector<Stick> sticks;      // in the order found, at most `room`
+  std::vector<SweepNote> notes;   // in the order produced
+  bool capacity_reached = false;  // a stick was dropped for want of room (noted unless the run had said so)
+  std::vector<double>
+      residual_levels;  // the residual levels left after forbidden ones were struck (at the last beam energy)
 };
 
 // The MeV of one table mass unit: 931.502 rounded to single precision (the

@@ -35,9 +35,9 @@ enum class Outcome {
 
 struct TwoBody {
   Outcome outcome = Outcome::kNone;
-  int count = 0;                  // solutions, forward first
+  int count = 0;                        // solutions, forward first
   std::array<CmSolution, 2> solutions;  // every field set for each solution
-  double thmax = 0;               // largest reachable angle, rad (double-valued only)
+  double thmax = 0;                     // largest reachable angle, rad (double-valued only)
 };
 
 TwoBody solve(const Combination& c);

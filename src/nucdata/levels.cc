@@ -48,13 +48,13 @@ constexpr std::array<std::uint8_t, 256> kClass = make_classes();
 // value of a record has no comma before it. "Comma" states have seen the
 // one comma allowed.
 enum State : std::uint8_t {
-  sGapA,        // before a record's A (no comma allowed)
-  sGapZ,        // after A
-  sGapZComma,   // after A and a comma
-  sGapE,        // after Z
-  sGapEComma,   // after Z and a comma
-  sASign,       // A: a sign, no digit yet
-  sADigits,     // A: sign and digits
+  sGapA,       // before a record's A (no comma allowed)
+  sGapZ,       // after A
+  sGapZComma,  // after A and a comma
+  sGapE,       // after Z
+  sGapEComma,  // after Z and a comma
+  sASign,      // A: a sign, no digit yet
+  sADigits,    // A: sign and digits
   sZSign,
   sZDigits,
   sESign,       // E: a sign
@@ -147,7 +147,8 @@ constexpr Flat make_next_rows() {
   Flat f{};
   for (int s = 0; s < kStates; ++s)
     for (int c = 0; c < kClasses; ++c)
-      f[static_cast<std::size_t>(s * kClassCount + c)] = static_cast<std::uint8_t>((kTable[s][c] & kStateMask) * kClassCount);
+      f[static_cast<std::size_t>(s * kClassCount + c)] =
+          static_cast<std::uint8_t>((kTable[s][c] & kStateMask) * kClassCount);
   return f;
 }
 constexpr Flat make_flags() {
@@ -237,10 +238,20 @@ Integers integers(const Source& src, const char* a, const char* end) {
 enum class Part { kA, kZ, kE, kNone };
 Part part_of(unsigned s) {
   switch (s) {
-    case sGapA: case sASign: case sADigits: return Part::kA;
-    case sGapZ: case sGapZComma: case sZSign: case sZDigits: return Part::kZ;
-    case sSkip: case sError: return Part::kNone;
-    default: return Part::kE;
+    case sGapA:
+    case sASign:
+    case sADigits:
+      return Part::kA;
+    case sGapZ:
+    case sGapZComma:
+    case sZSign:
+    case sZDigits:
+      return Part::kZ;
+    case sSkip:
+    case sError:
+      return Part::kNone;
+    default:
+      return Part::kE;
   }
 }
 
@@ -291,7 +302,9 @@ ScanResult scan(const Source& src, const char* from, const char* end, OnRecord&&
   // The end of the bytes: a complete energy ends the last record; a value
   // cut short is checked as far as it goes; an incomplete record is dropped.
   switch (s) {
-    case sEInteger: case sEFraction: case sEExpDigits:
+    case sEInteger:
+    case sEFraction:
+    case sEExpDigits:
       if (!on_record(RecordText{record, value, end, s == sEExpDigits})) return {Stop::kHandler, end};
       break;
     case sASign:
@@ -299,10 +312,18 @@ ScanResult scan(const Source& src, const char* from, const char* end, OnRecord&&
     case sZSign:
       integers(src, record, end);
       src.bad_value("atomic number Z", value, end);
-    case sESign: case sEPoint: case sEExponent: case sEExpSign:
+    case sESign:
+    case sEPoint:
+    case sEExponent:
+    case sEExpSign:
       integers(src, record, end);
       src.bad_value("energy", value, end);
-    case sADigits: case sGapZ: case sGapZComma: case sZDigits: case sGapE: case sGapEComma:
+    case sADigits:
+    case sGapZ:
+    case sGapZComma:
+    case sZDigits:
+    case sGapE:
+    case sGapEComma:
       integers(src, record, end);
       break;
     default:
@@ -476,9 +497,9 @@ struct Shape {
   // With the three values in place, A to Z of each line is one interval
   // (when they are not, the line is broken anyway).
   const std::uint64_t a_to_z = after_z - va;
-  const std::uint64_t broken = ~(w | blank | m.line_end) | (z & ~w) | (e & ~w) | (last & ~m.line_end) |
-                               second_point | (m.point & a_to_z) | (m.point & e & ~(w >> 1)) |
-                               ((w8 >> 1) & (va | z)) | ((w16 >> 1) & e);
+  const std::uint64_t broken = ~(w | blank | m.line_end) | (z & ~w) | (e & ~w) | (last & ~m.line_end) | second_point |
+                               (m.point & a_to_z) | (m.point & e & ~(w >> 1)) | ((w8 >> 1) & (va | z)) |
+                               ((w16 >> 1) & e);
   return {va & complete, z & complete, broken & complete};
 }
 
@@ -636,7 +657,8 @@ void index_levels(std::string_view bytes, std::string_view name, LevelIndex& ind
       const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
       p = nl ? static_cast<const char*>(nl) + 1 : end;
     }
-    index.summary.past_limit = std::any_of(p, end, [](char c) { return c != '\n' && !(kClass[static_cast<unsigned char>(c)] == cBlank); });
+    index.summary.past_limit =
+        std::any_of(p, end, [](char c) { return c != '\n' && !(kClass[static_cast<unsigned char>(c)] == cBlank); });
   }
 }
 

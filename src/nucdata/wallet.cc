@@ -110,8 +110,7 @@ struct CommonLine {
   const bool lead_ok = ((0x7fe5u >> (lead & 15)) & 1u) != 0 && lead < 15;
   const std::uint64_t points = equal_bytes(w3, '.');
   const std::uint64_t digits = digit_bytes(az_digits) & digit_bytes(w3 + (points >> 6));  // the point read as '0'
-  const bool ok = digits == kHigh && (az_bad | six) == 0 && lead_ok && points != 0 &&
-                  (points & (points - 1)) == 0;
+  const bool ok = digits == kHigh && (az_bad | six) == 0 && lead_ok && points != 0 && (points & (points - 1)) == 0;
   if (!ok) return false;
 
   // A and Z: pairs of digits, then the three digits.
@@ -179,7 +178,8 @@ bool wallet_line_quick(std::string_view line, FixedLine& out) {
   const unsigned blanks = gather(equal_bytes(w0, ' ')) | gather(equal_bytes(w1, ' ')) << 2;
   const unsigned digits = gather(digit_bytes(w0)) | gather(digit_bytes(w1)) << 2;
   const unsigned points = gather(equal_bytes(w0, '.')) | gather(equal_bytes(w1, '.')) << 2;
-  const unsigned signs = gather(equal_bytes(w0, '-') | equal_bytes(w0, '+')) | gather(equal_bytes(w1, '-') | equal_bytes(w1, '+')) << 2;
+  const unsigned signs =
+      gather(equal_bytes(w0, '-') | equal_bytes(w0, '+')) | gather(equal_bytes(w1, '-') | equal_bytes(w1, '+')) << 2;
   // The position code: the first blank among characters 4 to 9, or 10.
   const unsigned candidates = (blanks >> 3) & 0x3f;
   const int code = candidates != 0 ? std::countr_zero(candidates) + 4 : 10;
@@ -284,10 +284,14 @@ void read_wallet(std::string_view bytes, std::string_view name, WalletContents& 
       FixedLine f;
       if (!detail::wallet_line_quick(line, f)) {
         switch (detail::wallet_line_full(line, f)) {
-          case FixedLineStatus::kOk: break;
-          case FixedLineStatus::kBadA: bad_field(name, line_no, kA.what, columns(line, kA.first, kA.width));
-          case FixedLineStatus::kBadZ: bad_field(name, line_no, kZ.what, columns(line, kZ.first, kZ.width));
-          case FixedLineStatus::kBadSix: bad_field(name, line_no, kSix.what, columns(line, kSix.first, kSix.width));
+          case FixedLineStatus::kOk:
+            break;
+          case FixedLineStatus::kBadA:
+            bad_field(name, line_no, kA.what, columns(line, kA.first, kA.width));
+          case FixedLineStatus::kBadZ:
+            bad_field(name, line_no, kZ.what, columns(line, kZ.first, kZ.width));
+          case FixedLineStatus::kBadSix:
+            bad_field(name, line_no, kSix.what, columns(line, kSix.first, kSix.width));
           case FixedLineStatus::kBadExcess:
             if (bad_excess_line == 0) {
               Padded pad;

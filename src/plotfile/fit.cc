@@ -39,8 +39,8 @@ constexpr double kViewBottom = 0.15;
 constexpr double kViewTop = 0.85;
 constexpr double kViewRight = 1.15;
 
-constexpr int kS0First = 260;   // "@    s0 hidden false", 1-based template line
-constexpr int kS0Last = 308;    // "@    s0 legend  \"\""
+constexpr int kS0First = 260;  // "@    s0 hidden false", 1-based template line
+constexpr int kS0Last = 308;   // "@    s0 legend  \"\""
 constexpr int kBandLinesFirst = 311;
 constexpr int kBandLinesLast = 346;
 constexpr int kExcitedColour = 2;  // red in the template's colour map
@@ -130,7 +130,8 @@ std::string s1_line(std::string_view s0) {
   if (at != std::string::npos) text.replace(at, 2, "s1");
   if (text.find("errorbar size") != std::string::npos) return "@    s1 errorbar size 0.000000";
   for (std::string_view what : {"symbol color", "line color", "errorbar color"}) {
-    if (text.find(what) != std::string::npos) return "@    s1 " + std::string(what) + " " + std::to_string(kExcitedColour);
+    if (text.find(what) != std::string::npos)
+      return "@    s1 " + std::string(what) + " " + std::to_string(kExcitedColour);
   }
   if (text.find("comment") != std::string::npos) return "@    s1 comment \"excited ejectile\"";
   return text;
@@ -293,8 +294,8 @@ struct Candidate {
 
 // First-fit into `rows` rows, right to left. Returns the placed labels
 // (row and view box); the others are left out.
-std::vector<PlacedLabel> pack(const FitPage& page, int band, const std::vector<Candidate>& order, double size,
-                              int rows, double row_height, double stick_top) {
+std::vector<PlacedLabel> pack(const FitPage& page, int band, const std::vector<Candidate>& order, double size, int rows,
+                              double row_height, double stick_top) {
   const double width = kFitDigitHeight * size;
   std::vector<double> left(static_cast<std::size_t>(rows), INFINITY);
   std::vector<PlacedLabel> placed;
@@ -450,7 +451,8 @@ void write_fitted_plot(std::ostream& out, const FittedPlot& plot) {
                             number(page.frame.x1, 6) + ", " + number(page.frame.y1, 6));
         continue;
       case 148:
-        write_free(out, "@    xaxis  tick major " + round_number(world.major, decimals_for(step_of(world.major).exponent)));
+        write_free(out,
+                   "@    xaxis  tick major " + round_number(world.major, decimals_for(step_of(world.major).exponent)));
         continue;
       case 149:
         write_free(out, "@    xaxis  tick minor ticks " + std::to_string(world.minor_ticks));
@@ -504,9 +506,8 @@ void write_fitted_plot(std::ostream& out, const FittedPlot& plot) {
       if (labels.left_out == 0) continue;
       const std::size_t total = layout.band_sticks[b].size();
       const std::string name = b < plot.reaction_codes.size() ? fit_reaction_name(plot.reaction_codes[b]) : "band 0";
-      out << comment_line(" " + std::to_string(labels.left_out) + " of " + std::to_string(total) +
-                          " level labels of " + name +
-                          " left out: their sticks stand closer than the labels are wide.");
+      out << comment_line(" " + std::to_string(labels.left_out) + " of " + std::to_string(total) + " level labels of " +
+                          name + " left out: their sticks stand closer than the labels are wide.");
     }
   }
 

@@ -36,11 +36,11 @@ double fit_text_length(std::string_view text);
 // ---- The world and its ticks ---------------------------------------------
 
 struct FitWorld {
-  double x_min = 4;       // MeV, a multiple of the minor step
-  double x_max = 20;      // MeV, a multiple of the minor step
-  double major = 1;       // MeV between major ticks, 1, 2 or 5 times a power of ten
-  int minor_ticks = 1;    // minor ticks between two majors (Grace's "tick minor ticks")
-  int bands = 4;          // y runs 0..bands
+  double x_min = 4;     // MeV, a multiple of the minor step
+  double x_max = 20;    // MeV, a multiple of the minor step
+  double major = 1;     // MeV between major ticks, 1, 2 or 5 times a power of ten
+  int minor_ticks = 1;  // minor ticks between two majors (Grace's "tick minor ticks")
+  int bands = 4;        // y runs 0..bands
   double minor() const { return major / (minor_ticks + 1); }
 };
 
@@ -72,7 +72,7 @@ inline constexpr const char* kFitExcitedNote =
 
 struct FitPage {
   FitWorld world;
-  ViewBox frame;          // the graph's view: 0.15..1.15 x 0.15..0.85 unless the names need more room
+  ViewBox frame;            // the graph's view: 0.15..1.15 x 0.15..0.85 unless the names need more room
   double name_size = 0.73;  // char size of the reaction names
   double to_view_x(double energy) const;
   double to_world_x(double view_x) const;
@@ -120,19 +120,19 @@ struct LabelRequest {
 };
 
 struct PlacedLabel {
-  std::size_t request = 0;     // index into the requests of the band
-  int row = 0;                 // 0 just above the sticks
-  double anchor_x = 0;         // world x of the anchor, MeV (rounded to 1e-4, as written)
-  double anchor_y = 0;         // world y of the anchor, band + fraction (rounded to 1e-4)
-  ViewBox box;                 // view
+  std::size_t request = 0;  // index into the requests of the band
+  int row = 0;              // 0 just above the sticks
+  double anchor_x = 0;      // world x of the anchor, MeV (rounded to 1e-4, as written)
+  double anchor_y = 0;      // world y of the anchor, band + fraction (rounded to 1e-4)
+  ViewBox box;              // view
 };
 
 struct BandLabels {
   double char_size = kFitLabelSizes[0];
-  int rows = 0;                // label rows used
-  double stick_height = 1;     // fraction of the band the sticks rise
+  int rows = 0;             // label rows used
+  double stick_height = 1;  // fraction of the band the sticks rise
   std::vector<PlacedLabel> labels;
-  std::size_t left_out = 0;    // requests without a label
+  std::size_t left_out = 0;  // requests without a label
 };
 
 // The labels of one band. Each label stands centred over its stick (moved
@@ -161,7 +161,7 @@ struct FittedPlot {
   double beam_energy = 0;                   // MeV
   double angle = 0;                         // rad
   bool level_labels = false;
-  std::vector<std::string> comments;        // message lines, written as comment lines
+  std::vector<std::string> comments;  // message lines, written as comment lines
   std::vector<FittedStick> sticks;
 };
 

@@ -69,8 +69,8 @@ std::string reaction_label_block(std::string_view code, int set, double beam_ene
   string_style(out, "@    string rot 0", "@    string char size 1.000000");
   const double degrees = (angle / kTwoPiSingle) * 360;
   out << text_field("@    string def \"Energy Distribution at ", 40) << fixed_field(degrees, 5, 1)
-      << text_field(" Degrees with ", 14) << fixed_field(beam_energy, 5, 1)
-      << text_field(" MeV Incident Beam\"", 20) << '\n';
+      << text_field(" Degrees with ", 14) << fixed_field(beam_energy, 5, 1) << text_field(" MeV Incident Beam\"", 20)
+      << '\n';
   return out.str();
 }
 

@@ -15,13 +15,19 @@ namespace {
 enum LongOnly { kWallet = 1000, kLevels, kTable, kCharge, kIdentify, kFit };
 
 const option kOptions[] = {
-    {"energy", required_argument, nullptr, 'E'},  {"angle", required_argument, nullptr, 'a'},
-    {"labels", no_argument, nullptr, 'l'},        {"output", required_argument, nullptr, 'o'},
-    {"wallet", required_argument, nullptr, kWallet}, {"levels", required_argument, nullptr, kLevels},
-    {"table", required_argument, nullptr, kTable}, {"charge", required_argument, nullptr, kCharge},
-    {"identify", required_argument, nullptr, kIdentify}, {"fit", no_argument, nullptr, kFit},
+    {"energy", required_argument, nullptr, 'E'},
+    {"angle", required_argument, nullptr, 'a'},
+    {"labels", no_argument, nullptr, 'l'},
+    {"output", required_argument, nullptr, 'o'},
+    {"wallet", required_argument, nullptr, kWallet},
+    {"levels", required_argument, nullptr, kLevels},
+    {"table", required_argument, nullptr, kTable},
+    {"charge", required_argument, nullptr, kCharge},
+    {"identify", required_argument, nullptr, kIdentify},
+    {"fit", no_argument, nullptr, kFit},
     {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, 'V'},       {nullptr, 0, nullptr, 0},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
 };
 
 std::vector<std::string> split(const std::string& text, char separator) {
@@ -190,28 +196,29 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments) 
 }
 
 std::string usage_text() {
-  return std::string("Usage: ferund [OPTIONS] [REACTION...]\n"
-         "Relativistic two-body kinematics of nuclear reactions as a stick spectrum in\n"
-         "a Grace project file. Without reactions the program asks for everything in a\n"
-         "dialogue; with reactions such as '28Si(p,t)' it runs without questions.\n"
-         "\n"
-         "  -E, --energy LIST    beam kinetic energy in MeV (default 10)\n"
-         "  -a, --angle LIST     laboratory angle of the ejectile in degrees (default 10)\n"
-         "  -l, --labels         label every stick with its level energies\n"
-         "  -o, --output FILE    the plot file (default ferund.agr)\n"
-         "      --wallet FILE    the mass table (default wallet.dat)\n"
-         "      --levels FILE    the level list (default level_energy.dat)\n"
-         "      --table FILE     every stick as a CSV row; - for standard output\n"
-         "      --charge Q       the ejectile's charge state for B rho (default its Z)\n"
-         "      --identify LIST  measured ejectile energies in MeV: the residual\n"
-         "                       excitation each means and the nearest level\n"
-         "      --fit            a page that fits the sticks: every reaction named,\n"
-         "                       labels apart, excited ejectile levels in a second colour\n"
-         "  -h, --help           this text\n"
-         "  -V, --version        the version\n"
-         "\n"
-         "LIST is one value, a comma list (30,35,40) or a range START:STOP:STEP with both\n"
-         "ends included (0:180:1 is 181 angles); at most ") +
+  return std::string(
+             "Usage: ferund [OPTIONS] [REACTION...]\n"
+             "Relativistic two-body kinematics of nuclear reactions as a stick spectrum in\n"
+             "a Grace project file. Without reactions the program asks for everything in a\n"
+             "dialogue; with reactions such as '28Si(p,t)' it runs without questions.\n"
+             "\n"
+             "  -E, --energy LIST    beam kinetic energy in MeV (default 10)\n"
+             "  -a, --angle LIST     laboratory angle of the ejectile in degrees (default 10)\n"
+             "  -l, --labels         label every stick with its level energies\n"
+             "  -o, --output FILE    the plot file (default ferund.agr)\n"
+             "      --wallet FILE    the mass table (default wallet.dat)\n"
+             "      --levels FILE    the level list (default level_energy.dat)\n"
+             "      --table FILE     every stick as a CSV row; - for standard output\n"
+             "      --charge Q       the ejectile's charge state for B rho (default its Z)\n"
+             "      --identify LIST  measured ejectile energies in MeV: the residual\n"
+             "                       excitation each means and the nearest level\n"
+             "      --fit            a page that fits the sticks: every reaction named,\n"
+             "                       labels apart, excited ejectile levels in a second colour\n"
+             "  -h, --help           this text\n"
+             "  -V, --version        the version\n"
+             "\n"
+             "LIST is one value, a comma list (30,35,40) or a range START:STOP:STEP with both\n"
+             "ends included (0:180:1 is 181 angles); at most ") +
          std::to_string(kListCapacity) + " values.\n" +
          "-E, -a, -l and --identify need reactions; the other options (--fit among them)\n"
          "work with the "

@@ -69,7 +69,8 @@ bool read_bounded(const ReadCalls& calls, int fd, std::size_t size_hint, std::si
       break;
     }
   }
-  const std::size_t want = std::max(std::min(size_hint, limit) + 1, have + 1);  // one byte more tells whether the file goes on
+  const std::size_t want =
+      std::max(std::min(size_hint, limit) + 1, have + 1);  // one byte more tells whether the file goes on
   if (into.capacity() < want) into.reserve(want);
   into.resize(std::max<std::size_t>(into.capacity(), 1));
   for (;;) {
@@ -154,8 +155,7 @@ class DiskOutput : public OutputFile {
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) fail_write(errno);
-    if (::rename(temp_.c_str(), path_.c_str()) != 0)
-      throw RunFailure("cannot replace " + name_ + ": " + reason(errno));
+    if (::rename(temp_.c_str(), path_.c_str()) != 0) throw RunFailure("cannot replace " + name_ + ": " + reason(errno));
     untrack(slot_);
     slot_ = -1;
     committed_ = true;
@@ -248,8 +248,7 @@ std::string DirectoryDisk::path(const std::string& name) const {
   return dir_ + "/" + name;
 }
 
-ReadResult MemoryDisk::read(const std::string& name, std::string& into, std::size_t limit,
-                            const std::string* known) {
+ReadResult MemoryDisk::read(const std::string& name, std::string& into, std::size_t limit, const std::string* known) {
   if (auto e = read_errors.find(name); e != read_errors.end()) return {ReadStatus::kFailed, e->second};
   auto f = files.find(name);
   if (f == files.end()) return {ReadStatus::kMissing, ENOENT};

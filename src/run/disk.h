@@ -76,7 +76,7 @@ class DirectoryDisk : public Disk {
 class MemoryDisk : public Disk {
  public:
   std::map<std::string, std::string> files;
-  std::map<std::string, int> read_errors;  // name -> errno a read fails with
+  std::map<std::string, int> read_errors;         // name -> errno a read fails with
   std::map<std::string, std::string> unfinished;  // what an output file held when it was dropped
   bool outputs_creatable = true;
 

@@ -58,7 +58,8 @@ int run_program(const std::vector<std::string>& arguments, std::istream& in, std
   for (std::size_t i = 0; i < options.reactions.size(); ++i) {
     const CodeCheck check = check_code(options.reactions[i]);
     if (!check.reaction)
-      return usage_error(err, "reaction " + std::to_string(i + 1) + " \"" + options.reactions[i] + "\": " + check.reason);
+      return usage_error(err,
+                         "reaction " + std::to_string(i + 1) + " \"" + options.reactions[i] + "\": " + check.reason);
     reactions.push_back(*check.reaction);
   }
 
@@ -89,7 +90,8 @@ int run_program(const std::vector<std::string>& arguments, std::istream& in, std
     session.finish(options.level_labels);
     write_table();
     if (!options.identify.empty())
-      write_output(disk, out, "-", identify_peaks(session.reactions(), options.identify, energies[0], angles[0].radians));
+      write_output(disk, out, "-",
+                   identify_peaks(session.reactions(), options.identify, energies[0], angles[0].radians));
     return 0;
   } catch (const RunFailure& failure) {
     report_failure(in, out, err, failure, session);

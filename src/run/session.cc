@@ -56,8 +56,7 @@ std::vector<double> Session::load_levels(const Nuclide& nuclide) {
   std::string& buffer = levels_.read_buffer();
   const ReadResult r = disk_.read(names_.levels, buffer, kLevelByteLimit, levels_.taken_bytes());
   if (r.status == ReadStatus::kNotRegular) throw RunFailure(names_.levels + ": not a regular file");
-  if (r.status == ReadStatus::kFailed)
-    throw RunFailure("cannot read " + names_.levels + ": " + std::strerror(r.error));
+  if (r.status == ReadStatus::kFailed) throw RunFailure("cannot read " + names_.levels + ": " + std::strerror(r.error));
   if (r.status == ReadStatus::kMissing) {
     // A missing level file is created empty: every nuclide then has no level.
     if (const std::string why = disk_.create_empty(names_.levels); !why.empty())

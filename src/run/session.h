@@ -37,8 +37,8 @@ struct FileNames {
 struct SweptReaction {
   Reaction reaction;
   std::int32_t band = 0;
-  FourMasses ground;                   // table masses in MeV, no excitation
-  bool masses_known = true;            // every partner with A >= 1 has a mass
+  FourMasses ground;                    // table masses in MeV, no excitation
+  bool masses_known = true;             // every partner with A >= 1 has a mass
   std::vector<double> residual_levels;  // as loaded, before the sweep struck any
 };
 

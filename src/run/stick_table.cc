@@ -64,11 +64,11 @@ std::string stick_table(const std::vector<SweptReaction>& reactions, const std::
     const StickPhysics p = stick_physics(m, s.beam_energy, s.angle, s.energy);
     const auto brho = magnetic_rigidity(p.momentum, charge ? *charge : r.reaction.ejectile.z);
     out += std::to_string(s.band) + ',' + csv_field(code_text(r.reaction)) + ',' + shortest(s.beam_energy) + ',' +
-           shortest(degrees_of(s.angle, angles)) + ',' + shortest(s.ejectile_level) + ',' +
-           shortest(s.residual_level) + ',' + std::to_string(solution) + ',' +
-           shortest(s.cm_angle * kDegreesPerRadian) + ',' + shortest(s.energy) + ',' + shortest(p.q_value) + ',' +
-           shortest(p.recoil_energy) + ',' + shortest(p.recoil_angle * kDegreesPerRadian) + ',' +
-           shortest(p.jacobian) + ',' + (brho ? shortest(*brho) : std::string()) + '\n';
+           shortest(degrees_of(s.angle, angles)) + ',' + shortest(s.ejectile_level) + ',' + shortest(s.residual_level) +
+           ',' + std::to_string(solution) + ',' + shortest(s.cm_angle * kDegreesPerRadian) + ',' + shortest(s.energy) +
+           ',' + shortest(p.q_value) + ',' + shortest(p.recoil_energy) + ',' +
+           shortest(p.recoil_angle * kDegreesPerRadian) + ',' + shortest(p.jacobian) + ',' +
+           (brho ? shortest(*brho) : std::string()) + '\n';
   }
   return out;
 }
@@ -85,9 +85,8 @@ std::string identify_peaks(const std::vector<SweptReaction>& reactions, const st
     for (const SweptReaction& r : reactions) {
       std::string ex, nearest, difference;
       double size = std::numeric_limits<double>::infinity();
-      const auto m4 = r.masses_known
-                          ? missing_mass(r.ground.m1, r.ground.m2, r.ground.m3, beam_energy, angle, e)
-                          : std::nullopt;
+      const auto m4 =
+          r.masses_known ? missing_mass(r.ground.m1, r.ground.m2, r.ground.m3, beam_energy, angle, e) : std::nullopt;
       if (m4) {
         const double excitation = *m4 - r.ground.m4;
         ex = shortest(excitation);

@@ -21,8 +21,7 @@ inline constexpr const char* kStickTableHeader =
 std::string stick_table(const std::vector<SweptReaction>& reactions, const std::vector<Stick>& sticks,
                         const std::vector<TypedAngle>& angles, std::optional<int> charge);
 
-inline constexpr const char* kIdentifyHeader =
-    "measured_MeV,band,reaction,Ex_MeV,nearest_level_MeV,difference_keV";
+inline constexpr const char* kIdentifyHeader = "measured_MeV,band,reaction,Ex_MeV,nearest_level_MeV,difference_keV";
 
 // For every measured energy and every reaction: the residual excitation the
 // energy means at this beam energy and angle (ejectile in its ground

@@ -20,11 +20,11 @@
 #include <utility>
 #include <vector>
 
+#include "base/capacity.h"
+#include "base/failure.h"
 #include "nucdata/levels.h"
 #include "nucdata/mass_table.h"
 #include "nucdata/wallet.h"
-#include "base/capacity.h"
-#include "base/failure.h"
 
 namespace fs = std::filesystem;
 
@@ -261,18 +261,18 @@ TEST(AmeToWallet, NineCharacterTextsKeepTheExcess) {
     double tolerance_mev;
   };
   const excess_case cases[] = {
-      {"8071.31806", 0.05e-6},      // 7 decimals with a point
-      {"-7141.003", 0},             // 6 decimals with a point, exact
-      {"-21492.79711", 0.5e-6},     // no room for 6 decimals after a point
-      {"201369#", 0},               // estimated, past 100 MeV
-      {"0.0", 0},                   // 12C
-      {"-0.4", 0},                  // below 1 keV, negative
-      {"-9999.9996", 0.5e-6},       // rounds to -10 MeV: one more digit
-      {"99999.9996", 0.5e-6},       // rounds to 100 MeV
-      {"999999.9994", 0.5e-6},      // the largest that keeps 1 eV
-      {"1234#5678", 0.05e-6},       // "#" with decimals after it
-      {"-99999.9996", 0.5e-6},      // rounds to -100 MeV: four decimals, exact here
-      {"-123456.789", 0.5e-4},      // four decimals only: more than 1 eV off
+      {"8071.31806", 0.05e-6},   // 7 decimals with a point
+      {"-7141.003", 0},          // 6 decimals with a point, exact
+      {"-21492.79711", 0.5e-6},  // no room for 6 decimals after a point
+      {"201369#", 0},            // estimated, past 100 MeV
+      {"0.0", 0},                // 12C
+      {"-0.4", 0},               // below 1 keV, negative
+      {"-9999.9996", 0.5e-6},    // rounds to -10 MeV: one more digit
+      {"99999.9996", 0.5e-6},    // rounds to 100 MeV
+      {"999999.9994", 0.5e-6},   // the largest that keeps 1 eV
+      {"1234#5678", 0.05e-6},    // "#" with decimals after it
+      {"-99999.9996", 0.5e-6},   // rounds to -100 MeV: four decimals, exact here
+      {"-123456.789", 0.5e-4},   // four decimals only: more than 1 eV off
   };
   std::string table_text = kAmeHeader;
   long a = 20;
@@ -291,8 +291,8 @@ TEST(AmeToWallet, NineCharacterTextsKeepTheExcess) {
   const std::string wallet = slurp(s / "wallet.dat");
   ferund::MassTable table;
   const auto contents = ferund::parse_wallet(wallet);
-    ferund::set_masses(contents, table);
-    EXPECT_EQ(contents.lines_read, 13);
+  ferund::set_masses(contents, table);
+  EXPECT_EQ(contents.lines_read, 13);
   a = 20;
   for (const excess_case& c : cases) {
     std::string num = c.kev;
@@ -380,17 +380,15 @@ TEST(AmeToWallet, FileWithoutTheColumnHeadingIsRefused) {
 class RiplToLevels : public ::testing::Test {
  protected:
   void SetUp() override {
-    spit(s / "z014.dat", ripl_id(" 28Si", 28, 14, 3, 3) + ripl_level(1, "0.000000", 0) +
-                              ripl_level(2, "1.779030", 1) + ripl_gamma(1) + ripl_level(3, "4.617860", 2) +
-                              ripl_gamma(2) + ripl_gamma(1) +                           //
-                              ripl_id(" 26Si", 26, 14, 3, 1) + ripl_level(2, "0.000000", 0) +
-                              ripl_level(2, "0.000000", 0) + ripl_level(3, "1.797300", 1) + ripl_gamma(1));
-    spit(s / "z013.dat", ripl_id(" 26Al", 26, 13, 6, 0) + ripl_level(1, "0.000000", 0) +
-                              ripl_level(2, "0.228305", 0) + ripl_level(3, "0.000100", 0) +
-                              ripl_level(4, "20.210000", 0) + ripl_level(5, "2614522", 0) +
-                              ripl_level(6, "0.0001234", 0) + "\n" +  //
-                              ripl_id(" 27Al", 27, 13, 2, 0) + ripl_level(1, "0.000000", 0) +
-                              ripl_level(2, "0.843760", 0));
+    spit(s / "z014.dat", ripl_id(" 28Si", 28, 14, 3, 3) + ripl_level(1, "0.000000", 0) + ripl_level(2, "1.779030", 1) +
+                             ripl_gamma(1) + ripl_level(3, "4.617860", 2) + ripl_gamma(2) + ripl_gamma(1) +  //
+                             ripl_id(" 26Si", 26, 14, 3, 1) + ripl_level(2, "0.000000", 0) +
+                             ripl_level(2, "0.000000", 0) + ripl_level(3, "1.797300", 1) + ripl_gamma(1));
+    spit(s / "z013.dat", ripl_id(" 26Al", 26, 13, 6, 0) + ripl_level(1, "0.000000", 0) + ripl_level(2, "0.228305", 0) +
+                             ripl_level(3, "0.000100", 0) + ripl_level(4, "20.210000", 0) +
+                             ripl_level(5, "2614522", 0) + ripl_level(6, "0.0001234", 0) + "\n" +  //
+                             ripl_id(" 27Al", 27, 13, 2, 0) + ripl_level(1, "0.000000", 0) +
+                             ripl_level(2, "0.843760", 0));
   }
   scratch s;
 };
@@ -439,19 +437,19 @@ TEST(RiplToLevelsMalformed, BadLineNamesFileAndLineAndFails) {
     int line;
     const char* message;
   };
-  const std::string good = ripl_id(" 12C", 12, 6, 2, 1) + ripl_level(1, "0.000000", 0) + ripl_level(2, "4.439820", 1) +
-                           ripl_gamma(1);
+  const std::string good =
+      ripl_id(" 12C", 12, 6, 2, 1) + ripl_level(1, "0.000000", 0) + ripl_level(2, "4.439820", 1) + ripl_gamma(1);
   std::string shifted = ripl_level(2, "4.439820", 1);
   shifted.insert(0, " ");
   const bad_case cases[] = {
       {"energy with a letter", good + ripl_id(" 13C", 13, 6, 1, 0) + ripl_level(1, "0.0o0000", 0), 6,
        "expected level 1 of 13C"},
-      {"no identification record", good + "this is not a nuclide\n", 5,
-       "expected a nuclide's identification record"},
+      {"no identification record", good + "this is not a nuclide\n", 5, "expected a nuclide's identification record"},
       {"symbol of another A", good + ripl_id(" 14C", 13, 6, 1, 0) + ripl_level(1, "0.000000", 0), 5,
        "the symbol \"14C\" (columns 1-5) does not start with A 13"},
-      {"level where a gamma belongs", ripl_id(" 12C", 12, 6, 3, 1) + ripl_level(1, "0.000000", 0) +
-                                          ripl_level(2, "4.439820", 1) + ripl_level(3, "7.654070", 0),
+      {"level where a gamma belongs",
+       ripl_id(" 12C", 12, 6, 3, 1) + ripl_level(1, "0.000000", 0) + ripl_level(2, "4.439820", 1) +
+           ripl_level(3, "7.654070", 0),
        4, "expected gamma 1 of 1 of level 2 of 12C"},
       {"record shifted by a column", ripl_id(" 12C", 12, 6, 2, 1) + ripl_level(1, "0.000000", 0) + shifted, 3,
        "expected level 2 of 12C"},
@@ -480,8 +478,7 @@ class RiplLibrary : public ::testing::Test {
       const std::string name = entry.path().filename().string();
       if (name.size() != 11 || name[0] != 'z' || name.substr(4) != ".dat.gz") continue;
       const std::string plain = name.substr(0, 8);
-      const std::string cmd =
-          "gzip -dc " + quote(entry.path().string()) + " >" + quote((dir_->dir / plain).string());
+      const std::string cmd = "gzip -dc " + quote(entry.path().string()) + " >" + quote((dir_->dir / plain).string());
       if (std::system(cmd.c_str()) != 0) {
         gzip_failed_ = true;
         return;
@@ -523,8 +520,8 @@ TEST_F(RiplLibrary, At150LevelsBlockedByAWithGroundStatesAndAgreeingWithTheProvi
   for (const auto& [az, levels] : nuclides) ASSERT_LE(levels.size(), 150u) << az.first << " " << az.second;
 
   // Every particle a reaction code names finds its ground state.
-  for (const auto& [a, z] : std::vector<std::pair<long, long>>{
-           {-1, -1}, {0, 0}, {1, 0}, {1, 1}, {2, 1}, {3, 1}, {3, 2}, {4, 2}}) {
+  for (const auto& [a, z] :
+       std::vector<std::pair<long, long>>{{-1, -1}, {0, 0}, {1, 0}, {1, 1}, {2, 1}, {3, 1}, {3, 2}, {4, 2}}) {
     const auto levels = loaded_levels(bytes, a, z);
     ASSERT_FALSE(levels.empty()) << "A " << a << " Z " << z;
     EXPECT_EQ(levels.front(), 0.0) << "A " << a << " Z " << z;
@@ -566,9 +563,9 @@ TEST_F(RiplLibrary, AllLevelsPassTheReadLimitWithAWarningAndAgreeWithTheFullFile
 // What the example reactions need: 28Si(p,t)26Si, 28Si(p,d)27Si, 12C(a,a),
 // 208Pb(d,p)209Pb, 12C(p,g)13N, 12C(g,n)11C, 16O(d,p)17O, 1H(12C,p).
 const std::vector<std::pair<long, long>> kExampleNuclides = {
-    {1, 0},    {1, 1},   {2, 1},   {3, 1},   {3, 2},   {4, 2},   {11, 6},  {12, 6},  {13, 6},  {13, 7},
-    {14, 7},   {16, 8},  {17, 8},  {24, 12}, {26, 13}, {27, 13}, {26, 14}, {27, 14}, {28, 14}, {29, 14},
-    {40, 20},  {56, 26}, {58, 28}, {207, 82}, {208, 82}, {209, 82}};
+    {1, 0},   {1, 1},   {2, 1},   {3, 1},   {3, 2},   {4, 2},    {11, 6},   {12, 6},  {13, 6},
+    {13, 7},  {14, 7},  {16, 8},  {17, 8},  {24, 12}, {26, 13},  {27, 13},  {26, 14}, {27, 14},
+    {28, 14}, {29, 14}, {40, 20}, {56, 26}, {58, 28}, {207, 82}, {208, 82}, {209, 82}};
 
 TEST(ExamplesData, WalletHoldsEveryNuclideOfTheExampleReactionsAtTheAmeValue) {
   const std::string bytes = slurp(kExamples / "wallet.dat");
@@ -623,8 +620,8 @@ TEST(ExamplesData, LevelsAreBlockedAndAreTheLowestLevelsOfTheLibrary) {
     if (az.first < 1) continue;
     const auto it = library.find(az);
     ASSERT_NE(it, library.end()) << "A " << az.first << " Z " << az.second;
-    const std::vector<std::string> lowest(it->second.begin(),
-                                          it->second.begin() + static_cast<long>(std::min(levels.size(), it->second.size())));
+    const std::vector<std::string> lowest(
+        it->second.begin(), it->second.begin() + static_cast<long>(std::min(levels.size(), it->second.size())));
     EXPECT_EQ(levels, lowest) << "A " << az.first << " Z " << az.second;
   }
 }

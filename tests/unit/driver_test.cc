@@ -9,8 +9,8 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -90,7 +90,8 @@ class ScriptedDisk : public MemoryDisk {
  public:
   std::vector<std::string> reads;
   std::function<void(ScriptedDisk&)> after_read;
-  ReadResult read(const std::string& name, std::string& into, std::size_t limit, const std::string* known = nullptr) override {
+  ReadResult read(const std::string& name, std::string& into, std::size_t limit,
+                  const std::string* known = nullptr) override {
     reads.push_back(name);
     ReadResult r = MemoryDisk::read(name, into, limit, known);
     if (after_read) after_read(*this);
@@ -150,8 +151,7 @@ TEST(Driver, FailuresEndTheRunWithTheirReason) {
          d.outputs_creatable = false;
        },
        "ferund: cannot create ferund.agr: Permission denied\n"},
-      {"bad wallet line",
-       [](MemoryDisk& d) { d.files[kWalletFile] = " 2x   H       1        7.2889705\n"; },
+      {"bad wallet line", [](MemoryDisk& d) { d.files[kWalletFile] = " 2x   H       1        7.2889705\n"; },
        "ferund: wallet.dat line 1: mass number A (columns 1-3) is not a number: \" 2x\"\n"},
   };
   for (const Case& c : cases) {

@@ -39,8 +39,8 @@ TEST(FixedInteger, RejectsWhatIsNotSignAndDigits) {
   // A heading word, a decimal point, a letter after digits, a sign after a
   // digit, two signs, an exponent: none is an integer of this file.
   // A sign alone is no number either.
-  const std::string_view bad[] = {"  A", "1.0", "28.", "2a ", "1x",  "1-",  "1 +", "--1", "+-1",
-                                  "1e2", "#12", "1,2", "  +", " - ", "-",   "+  ", "- -"};
+  const std::string_view bad[] = {"  A", "1.0", "28.", "2a ", "1x",  "1-", "1 +", "--1", "+-1",
+                                  "1e2", "#12", "1,2", "  +", " - ", "-",  "+  ", "- -"};
   for (std::string_view field : bad) {
     SCOPED_TRACE("field \"" + std::string(field) + "\"");
     EXPECT_FALSE(fixed_integer(field).has_value());
@@ -155,16 +155,69 @@ TEST(FixedReal, RejectsWhatBreaksTheNumberRule) {
 // of a zero included).
 TEST(FixedQuickReadings, AgreeWithTheCompleteRule) {
   const std::string_view fields[] = {
-      "", " ", "   ", "  1", " 28", "208", "007", "-1", " -1", "+12", "1 2", "- 1", "  +", " - ", "-",
-      "1234567890123", "123456789012", "  999999999999", "-0", "+0", "0", "-0.0", "0.",
-      "-2.75 ", "   1.5 ", "-21.49280", "8.0713181", "5.", ".5", "-.25", "-123 ", "12345", "  12345 ",
-      "12345678 ", "1 2.5", "- 2.75", "+1.5", ".", "-.", "1.2.3", "1.5E3", "1.5+3", "12D-1",
-      "123456789012345", "1234567890123456", "9007199254740993", "0.000000000000000000001",
-      "0.0000000000000000000001", "1234567.890123456", "999999999999999.", "  1.5  x", "1.5 ",
-      " 1.5  ", "-2.7x5", "21#4", "	1", "1	",
+      "",
+      " ",
+      "   ",
+      "  1",
+      " 28",
+      "208",
+      "007",
+      "-1",
+      " -1",
+      "+12",
+      "1 2",
+      "- 1",
+      "  +",
+      " - ",
+      "-",
+      "1234567890123",
+      "123456789012",
+      "  999999999999",
+      "-0",
+      "+0",
+      "0",
+      "-0.0",
+      "0.",
+      "-2.75 ",
+      "   1.5 ",
+      "-21.49280",
+      "8.0713181",
+      "5.",
+      ".5",
+      "-.25",
+      "-123 ",
+      "12345",
+      "  12345 ",
+      "12345678 ",
+      "1 2.5",
+      "- 2.75",
+      "+1.5",
+      ".",
+      "-.",
+      "1.2.3",
+      "1.5E3",
+      "1.5+3",
+      "12D-1",
+      "123456789012345",
+      "1234567890123456",
+      "9007199254740993",
+      "0.000000000000000000001",
+      "0.0000000000000000000001",
+      "1234567.890123456",
+      "999999999999999.",
+      "  1.5  x",
+      "1.5 ",
+      " 1.5  ",
+      "-2.7x5",
+      "21#4",
+      "	1",
+      "1	",
   };
   for (std::string_view f : fields) {
-    SCOPED_TRACE("field "" + std::string(f) + """);
+    SCOPED_TRACE(
+        "field "
+        " + std::string(f) + "
+        "");
     long i = 0;
     if (detail::quick_integer(f, i)) {
       const std::optional<long> full = fixed_integer_general(f);

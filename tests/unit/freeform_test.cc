@@ -30,13 +30,13 @@ TEST(ReadItem, OneItemPerReadAndTheRestOfTheLineDropped) {
       {"\n\n  \ny\nz\n", ItemStatus::kValue, "y", "z\n"},  // empty lines are skipped
       {"35 15\n12\n", ItemStatus::kValue, "35", "12\n"},   // a second number is not the next value
       {"12/5\n", ItemStatus::kValue, "12", ""},
-      {",\nnext\n", ItemStatus::kEmpty, "", "next\n"},    // a lone comma: nothing read
+      {",\nnext\n", ItemStatus::kEmpty, "", "next\n"},  // a lone comma: nothing read
       {"  , y\n", ItemStatus::kEmpty, "", ""},
       {"/\n", ItemStatus::kEmpty, "", ""},
-      {"y\r\nn\r\n", ItemStatus::kValue, "y", "n\r\n"},    // CR LF line ends
+      {"y\r\nn\r\n", ItemStatus::kValue, "y", "n\r\n"},  // CR LF line ends
       {"", ItemStatus::kEnd, "", ""},
       {"   \n\n", ItemStatus::kEnd, "", ""},
-      {"n", ItemStatus::kValue, "n", ""},                  // no final newline
+      {"n", ItemStatus::kValue, "n", ""},  // no final newline
       // Leading zeros are kept as one; other zeros stay.
       {"0007\n", ItemStatus::kValue, "07", ""},
       {"-000.5\n", ItemStatus::kValue, "-0.5", ""},
@@ -90,8 +90,7 @@ TEST(ReadItem, WordBeyondTheCapIsCutAndNoNumber) {
 }
 
 TEST(CodeLine, FixedWidthOf25) {
-  std::istringstream in("28Si(p,t)\n" + std::string(30, 'x') + "\n\n28Si(p,d)\r\n" + std::string(25, 'y') +
-                        "\r\nlast");
+  std::istringstream in("28Si(p,t)\n" + std::string(30, 'x') + "\n\n28Si(p,d)\r\n" + std::string(25, 'y') + "\r\nlast");
   EXPECT_EQ("28Si(p,t)" + std::string(16, ' '), read_code_line(in).value());
   EXPECT_EQ(std::string(25, 'x'), read_code_line(in).value());
   EXPECT_EQ(std::string(25, ' '), read_code_line(in).value());  // an empty line is 25 blanks

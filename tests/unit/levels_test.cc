@@ -19,8 +19,8 @@
 
 #include "base/capacity.h"
 #include "base/failure.h"
-#include "nucdata/levels_scan.h"
 #include "failure_message.h"
+#include "nucdata/levels_scan.h"
 
 namespace ferund {
 namespace {
@@ -563,7 +563,8 @@ TEST(LevelQuickPath, ReadsEveryShapeAsTheFullRuleAtEveryOffset) {
       {"a heading", "A Z E(keV)\n28 14 0\n"},
       {"an empty value between commas", "28 14 0\n28,,14 0\n"},
       {"a line of 63 characters", "28 14 " + std::string(56, '1') + "\n28 14 5\n"},
-      {"a line of 64 characters and more", "28 14 5" + std::string(57, ' ') + "\n28 14 " + std::string(80, ' ') + "6\n"},
+      {"a line of 64 characters and more",
+       "28 14 5" + std::string(57, ' ') + "\n28 14 " + std::string(80, ' ') + "6\n"},
       {"a long blank line", std::string(100, ' ') + "\n28 14 5\n"},
       {"short records", "1 1 0\n2 1 0\n2 1 1\n3 2 0\n1 1 5\n"},
   };
@@ -592,8 +593,8 @@ TEST(LevelQuickPath, ReadsEveryShapeAsTheFullRuleAtEveryOffset) {
 }
 
 TEST(LevelQuickPath, ReadsTheLimitAsTheFullRule) {
-  const char* const tails[] = {"2 1 5\n", "2 1 5\n2 1 6\n2 1 7\n", "2 1 5\n3*1,,/ A Z E\n", "2 1 5x\n",
-                               "2 1 5\n7",  "2 1 5\n\n \t\n\r\n",  "2 1 5 3+ extra\n",        "2 1\n5 rest\n"};
+  const char* const tails[] = {"2 1 5\n",  "2 1 5\n2 1 6\n2 1 7\n", "2 1 5\n3*1,,/ A Z E\n", "2 1 5x\n",
+                               "2 1 5\n7", "2 1 5\n\n \t\n\r\n",    "2 1 5 3+ extra\n",      "2 1\n5 rest\n"};
   for (const char* tail : tails) {
     for (int before : {kLevelRecordLimit - 70, kLevelRecordLimit - 3, kLevelRecordLimit - 1, kLevelRecordLimit}) {
       SCOPED_TRACE(std::string("\"") + tail + "\" after " + std::to_string(before) + " records");

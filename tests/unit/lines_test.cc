@@ -18,19 +18,19 @@ struct FixedCase {
 TEST(FixedField, RoundsTheExactBinaryValueAndPads) {
   const FixedCase cases[] = {
       {12.5, 10, 4, "   12.5000"},
-      {0.5, 10, 4, "    0.5000"},      // zero before the point below 1
-      {0.125, 6, 2, "  0.12"},         // exact tie goes to the even digit
-      {0.375, 6, 2, "  0.38"},         // exact tie, odd digit rounds up
-      {2.5, 3, 0, " 2."},              // ties at no decimals: 2.5 -> 2
+      {0.5, 10, 4, "    0.5000"},  // zero before the point below 1
+      {0.125, 6, 2, "  0.12"},     // exact tie goes to the even digit
+      {0.375, 6, 2, "  0.38"},     // exact tie, odd digit rounds up
+      {2.5, 3, 0, " 2."},          // ties at no decimals: 2.5 -> 2
       {3.5, 3, 0, " 4."},
       {1.779, 5, 2, " 1.78"},
-      {1.005, 5, 2, " 1.00"},          // 1.005 is 1.00499999... in binary
+      {1.005, 5, 2, " 1.00"},  // 1.005 is 1.00499999... in binary
       {-1.5, 6, 1, "  -1.5"},
-      {-0.00001, 10, 4, "   -0.0000"}, // a negative that rounds to zero keeps its sign
+      {-0.00001, 10, 4, "   -0.0000"},  // a negative that rounds to zero keeps its sign
       {0.0, 5, 2, " 0.00"},
       {9.99999, 5, 1, " 10.0"},
       {999.94, 5, 1, "999.9"},
-      {999.95, 5, 1, "*****"},         // rounds to 1000.0: one character too many
+      {999.95, 5, 1, "*****"},  // rounds to 1000.0: one character too many
       {99999.99994, 10, 4, "99999.9999"},
       {99999.99996, 10, 4, "**********"},
       {-9999.9999, 10, 4, "-9999.9999"},

@@ -27,21 +27,44 @@ struct LookupCase {
 
 TEST(LookupNuclide, Table) {
   const LookupCase cases[] = {
-      {"28si", kFound, 28, 14}, {"28SI", kFound, 28, 14}, {"28Si", kFound, 28, 14},
-      {"p", kFound, 1, 1},      {"P", kFound, 1, 1},      {"n", kFound, 1, 0},       {"d", kFound, 2, 1},
-      {"t", kFound, 3, 1},      {"a", kFound, 4, 2},      {"g", kFound, 0, 0},       {"e", kFound, -1, -1},
-      {"31P", kFound, 31, 15},  {"4He", kFound, 4, 2},    {"2H", kFound, 2, 1},      {"12C", kFound, 12, 6},
+      {"28si", kFound, 28, 14},
+      {"28SI", kFound, 28, 14},
+      {"28Si", kFound, 28, 14},
+      {"p", kFound, 1, 1},
+      {"P", kFound, 1, 1},
+      {"n", kFound, 1, 0},
+      {"d", kFound, 2, 1},
+      {"t", kFound, 3, 1},
+      {"a", kFound, 4, 2},
+      {"g", kFound, 0, 0},
+      {"e", kFound, -1, -1},
+      {"31P", kFound, 31, 15},
+      {"4He", kFound, 4, 2},
+      {"2H", kFound, 2, 1},
+      {"12C", kFound, 12, 6},
       {"12C ", kNotFound, 0, 0},  // a one-letter symbol and a blank is looked up as two letters
       {"28Si ", kFound, 28, 14},
       {"28Six", kFound, 28, 14},  // characters after the two of the symbol are ignored
       {"1234H", kFound, 123, 1},  // at most three digits form A
-      {"58Ce", kFound, 58, 58}, {"72Hf", kFound, 72, 72},  {"187Re", kFound, 187, 75},
-      {"258Lw", kFound, 258, 103}, {"262Lr", kNotFound, 0, 0},  // element 103 is LW
-      {"208Pb", kFound, 208, 82}, {"3He", kFound, 3, 2},  {"14N", kFound, 14, 7},     {"16o", kFound, 16, 8},
-      {"1n", kZAboveA, 1, 7},     // nitrogen with A 1: Z above A
-      {"28Sx", kNotFound, 0, 0},  {"Si", kNotFound, 0, 0},  {"He", kNotFound, 0, 0}, {"c", kNotFound, 0, 0},
-      {"28", kNotFound, 0, 0},    {"", kNotFound, 0, 0},    {" 28Si", kNotFound, 0, 0}, {"x", kNotFound, 0, 0},
-      {"p ", kFound, 1, 1},       // the particle entries are a letter and a blank
+      {"58Ce", kFound, 58, 58},
+      {"72Hf", kFound, 72, 72},
+      {"187Re", kFound, 187, 75},
+      {"258Lw", kFound, 258, 103},
+      {"262Lr", kNotFound, 0, 0},  // element 103 is LW
+      {"208Pb", kFound, 208, 82},
+      {"3He", kFound, 3, 2},
+      {"14N", kFound, 14, 7},
+      {"16o", kFound, 16, 8},
+      {"1n", kZAboveA, 1, 7},  // nitrogen with A 1: Z above A
+      {"28Sx", kNotFound, 0, 0},
+      {"Si", kNotFound, 0, 0},
+      {"He", kNotFound, 0, 0},
+      {"c", kNotFound, 0, 0},
+      {"28", kNotFound, 0, 0},
+      {"", kNotFound, 0, 0},
+      {" 28Si", kNotFound, 0, 0},
+      {"x", kNotFound, 0, 0},
+      {"p ", kFound, 1, 1},  // the particle entries are a letter and a blank
       {"pb", kNotFound, 0, 0},
   };
   for (const auto& c : cases) {

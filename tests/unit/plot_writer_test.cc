@@ -47,8 +47,7 @@ TEST(ReactionLabel, OtherSetsHaveTheirPositionAndNoTitle) {
   const char* positions[] = {"0.425245098039", "0.594362745098", "0.769607843137"};
   for (int set = 2; set <= 4; ++set) {
     const std::string out = label("a(b,c)", set, 10, 10);
-    EXPECT_NE(std::string::npos,
-              out.find(std::string(" @    string 0.014705882353, ") + positions[set - 2] + "\n"));
+    EXPECT_NE(std::string::npos, out.find(std::string(" @    string 0.014705882353, ") + positions[set - 2] + "\n"));
     EXPECT_EQ(10, std::count(out.begin(), out.end(), '\n'));
   }
   EXPECT_EQ("", label("a(b,c)", 0, 10, 10));
@@ -65,11 +64,9 @@ TEST(ReactionLabel, TitleDegreesComeBackThroughSinglePrecisionTwoPi) {
     double degrees, energy;
     const char* fields;
   } cases[] = {
-      {12.55, 35, " 12.5 Degrees with  35.0"},
-      {20.05, 35, " 20.0 Degrees with  35.0"},
-      {15, 999.94, " 15.0 Degrees with 999.9"},
-      {15, 999.95, " 15.0 Degrees with *****"},  // rounds to 1000.0
-      {0.5, 0.25, "  0.5 Degrees with   0.2"},   // 0.25 is a tie: to even
+      {12.55, 35, " 12.5 Degrees with  35.0"},  {20.05, 35, " 20.0 Degrees with  35.0"},
+      {15, 999.94, " 15.0 Degrees with 999.9"}, {15, 999.95, " 15.0 Degrees with *****"},  // rounds to 1000.0
+      {0.5, 0.25, "  0.5 Degrees with   0.2"},                                             // 0.25 is a tie: to even
       {-30, 5, "-30.0 Degrees with   5.0"},
   };
   for (const auto& c : cases) {
@@ -125,8 +122,8 @@ TEST(DataRow, FieldsAndWideNumbers) {
 TEST(ReactionLabel, BytesGraceCannotHoldShowAsQuestionMarks) {
   struct {
     char in, out;
-  } cases[] = {{'\0', '?'}, {'\xff', '?'}, {'\x1b', '?'}, {'\x7f', '?'}, {'\x85', '?'}, {'"', '\''},
-               {'\xe9', '\xe9'}, {'\\', '\\'}, {'a', 'a'}, {' ', ' '}};
+  } cases[] = {{'\0', '?'}, {'\xff', '?'},    {'\x1b', '?'}, {'\x7f', '?'}, {'\x85', '?'},
+               {'"', '\''}, {'\xe9', '\xe9'}, {'\\', '\\'},  {'a', 'a'},    {' ', ' '}};
   for (const auto& c : cases) EXPECT_EQ(c.out, label_character(c.in)) << int(static_cast<unsigned char>(c.in));
   std::string code = std::string("28Si(p,t) ") + '\0' + '\xff' + "x";
   code.resize(25, ' ');

@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <set>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -89,13 +89,17 @@ TEST(CommandLine, SameAnswersGiveTheSamePlotFileAsTheDialogue) {
     std::vector<std::string> args;
     bool comments_differ;
   } cases[] = {
-      {"two reactions with labels", "35\n15\n28Si(p,t)\ny\n28Si(p,d)\nn\ny\n",
-       {"-E", "35", "-a", "15", "-l", "28Si(p,t)", "28Si(p,d)"}, false},
+      {"two reactions with labels",
+       "35\n15\n28Si(p,t)\ny\n28Si(p,d)\nn\ny\n",
+       {"-E", "35", "-a", "15", "-l", "28Si(p,t)", "28Si(p,d)"},
+       false},
       {"labels off, long options", "35\n15\n28Si(p,t)\nn\nn\n", {"--energy=35", "--angle", "15", "28Si(p,t)"}, false},
       {"default energy and angle", ",\n10\n12C(a,a)\nn\nn\n", {"12C(a,a)"}, false},
       {"out-of-range note", "20\n150\n1H(12C,12C)\nn\nn\n", {"-E", "20", "-a", "150", "1H(12C,12C)"}, false},
-      {"a retyped code against the corrected one", "35\n15\n28Sx(p,d)\n28Si(p,d)\nn\ny\n",
-       {"-l", "-E", "35", "-a", "15", "28Si(p,d)"}, true},
+      {"a retyped code against the corrected one",
+       "35\n15\n28Sx(p,d)\n28Si(p,d)\nn\ny\n",
+       {"-l", "-E", "35", "-a", "15", "28Si(p,d)"},
+       true},
   };
   for (const Case& c : cases) {
     MemoryDisk by_dialogue = basic_disk(), by_command = basic_disk();
@@ -220,7 +224,8 @@ TEST(StickTable, AngleScanGivesOneRowPerStick) {
 // Jacobian and B rho from the SI constants.
 TEST(StickTable, EveryColumnAgreesWithFourMomentumConservation) {
   MemoryDisk disk = basic_disk();
-  const std::vector<std::string> args = {"-E", "35", "-a", "2,15,40", "--table", "-", "28Si(p,t)", "1H(12C,12C)", "12C(a,a)"};
+  const std::vector<std::string> args = {"-E", "35",        "-a",          "2,15,40", "--table",
+                                         "-",  "28Si(p,t)", "1H(12C,12C)", "12C(a,a)"};
   const Outcome k = run_with(disk, args);
   ASSERT_EQ(0, k.status) << k.err;
   const auto rows = csv_rows(k.out);
@@ -274,14 +279,18 @@ TEST(StickTable, EveryColumnAgreesWithFourMomentumConservation) {
       double lo = p3 * 0.9, hi = p3 * 1.1;
       for (int n = 0; n < 200; ++n) {
         const double mid = (lo + hi) / 2;
-        if ((cm_momentum(lo) < 0) == (cm_momentum(mid) < 0)) lo = mid; else hi = mid;
+        if ((cm_momentum(lo) < 0) == (cm_momentum(mid) < 0))
+          lo = mid;
+        else
+          hi = mid;
       }
       const double p = (lo + hi) / 2, e = std::sqrt(p * p + m3 * m3);
       return gamma * (p * std::cos(th) - beta * e) / pcm;
     };
     if (theta > 0.01 && theta < pi - 0.01) {
       const double h = 1e-5;
-      const double numeric = (cos_cm_at(theta + h) - cos_cm_at(theta - h)) / (std::cos(theta + h) - std::cos(theta - h));
+      const double numeric =
+          (cos_cm_at(theta + h) - cos_cm_at(theta - h)) / (std::cos(theta + h) - std::cos(theta - h));
       EXPECT_NEAR(std::abs(numeric), std::stod(r[12]), 1e-4 * std::abs(numeric)) << "jacobian, row " << i;
     }
     const double p_si = p3 * 1e6 * 1.602176634e-19 / 299792458.0;
@@ -309,7 +318,7 @@ TEST(StickTable, WrittenToAFileInTheDialogueToo) {
   const Outcome d = run_with(disk, {"--table", "sticks.csv"}, "35\n15\n28Si(p,t)\nn\nn\n");
   ASSERT_EQ(0, d.status) << d.err;
   const auto rows = csv_rows(disk.files["sticks.csv"]);
-  ASSERT_EQ(5u, rows.size());  // 26Si: 0, 1.7973, 2.78705 and 3.75756 MeV
+  ASSERT_EQ(5u, rows.size());   // 26Si: 0, 1.7973, 2.78705 and 3.75756 MeV
   EXPECT_EQ("15", rows[1][3]);  // the angle as typed, not as it comes back from radians
   EXPECT_EQ(static_cast<double>(1797.3f / 1000.0f), std::stod(rows[2][5]));
 }

@@ -17,7 +17,8 @@ std::string padded(std::string s) {
 }
 
 std::string token(const Tokens& t, int k) {
-  return std::string(t.field[static_cast<std::size_t>(k)].data(), static_cast<std::size_t>(t.length[static_cast<std::size_t>(k)]));
+  return std::string(t.field[static_cast<std::size_t>(k)].data(),
+                     static_cast<std::size_t>(t.length[static_cast<std::size_t>(k)]));
 }
 
 struct TokenCase {
@@ -33,15 +34,15 @@ TEST(Tokenize, Table) {
   const TokenCase cases[] = {
       {"28Si(p,t)", true, "28Si", "p", "t", ""},
       {"28Si(p,t)26Si", true, "28Si", "p", "t", "26Si"},
-      {"28Si(p,t) 26Si", true, "28Si", "p", "t", ""},   // the blank ends the scan
+      {"28Si(p,t) 26Si", true, "28Si", "p", "t", ""},  // the blank ends the scan
       {"28Si (p,t)", true, "28Si ", "p", "t", ""},
       {" 28Si(p,t)", true, " 28Si", "p", "t", ""},
       {"208Pb(3He,d)", true, "208Pb", "3He", "d", ""},
       {"(p,t)", true, "", "p", "t", ""},
       {"12C(p(,t,)a", true, "12C", "p(", "t,", "a"},  // other delimiters belong to the token
-      {"2080Pb(p,t)", false, "", "", "", ""},      // six characters in the target
-      {"", false, "", "", "", ""},                 // 25 blanks overflow the target
-      {"28Si(p,t", false, "", "", "", ""},         // no ")": the ejectile grows past five
+      {"2080Pb(p,t)", false, "", "", "", ""},         // six characters in the target
+      {"", false, "", "", "", ""},                    // 25 blanks overflow the target
+      {"28Si(p,t", false, "", "", "", ""},            // no ")": the ejectile grows past five
       {"28Si(p,t)26Si27Si", false, "", "", "", ""},
       {"28Si(proton,t)", false, "", "", "", ""},
   };
@@ -56,9 +57,9 @@ TEST(Tokenize, Table) {
       EXPECT_EQ(c.ejectile, token(*t, 2)) << c.code;
       EXPECT_EQ(c.residual, token(*t, 3)) << c.code;
       for (int k = 0; k < 4; ++k)
-        EXPECT_EQ(std::string(5 - token(*t, k).size(), ' '),
-                  std::string(t->field[static_cast<std::size_t>(k)].data() + token(*t, k).size(),
-                              5 - token(*t, k).size()))
+        EXPECT_EQ(
+            std::string(5 - token(*t, k).size(), ' '),
+            std::string(t->field[static_cast<std::size_t>(k)].data() + token(*t, k).size(), 5 - token(*t, k).size()))
             << c.code << " token " << k << " not blank-filled";
     }
   }
@@ -77,14 +78,14 @@ struct CheckCase {
 
 TEST(CheckCode, AcceptedCodes) {
   const CheckCase cases[] = {
-      {"28Si(p,t)", {28, 1, 3, 26}, {14, 1, 1, 14}},        // the residual by conservation
+      {"28Si(p,t)", {28, 1, 3, 26}, {14, 1, 1, 14}},  // the residual by conservation
       {"28si(P,T)", {28, 1, 3, 26}, {14, 1, 1, 14}},
-      {"28Si(p,t)26Si", {28, 1, 3, 26}, {14, 1, 1, 14}},    // typed and conserving
+      {"28Si(p,t)26Si", {28, 1, 3, 26}, {14, 1, 1, 14}},  // typed and conserving
       {"28Si(p,t)26si", {28, 1, 3, 26}, {14, 1, 1, 14}},
       {"3He(d,p)4He", {3, 2, 1, 4}, {2, 1, 1, 2}},
       {"208Pb(3He,d)209Bi", {208, 3, 2, 209}, {82, 2, 1, 83}},
       {"12C(g,e)", {12, 0, -1, 13}, {6, 0, -1, 7}},
-      {"28Si(p,t) 99Zz", {28, 1, 3, 26}, {14, 1, 1, 14}},   // after the blank: not looked at
+      {"28Si(p,t) 99Zz", {28, 1, 3, 26}, {14, 1, 1, 14}},  // after the blank: not looked at
   };
   for (const auto& c : cases) {
     const CodeCheck check = check_code(c.code);
@@ -112,19 +113,25 @@ TEST(CheckCode, RefusedCodes) {
       // The first token that does not resolve is the one reported.
       {"28Sx(q,t)", {"", " Element 28Sx  not found.", ""}, "element 28Sx not found"},
       {"28Si(q,t)", {"", " Element q     not found.", ""}, "element q not found"},
-      {"28Si(p,1n)", {"", " Z =   7 is greater than  A =   1", " in element 1n   ."},
+      {"28Si(p,1n)",
+       {"", " Z =   7 is greater than  A =   1", " in element 1n   ."},
        "Z = 7 is greater than A = 1 in 1n"},
-      {"28Si(p,t)1n", {"", " Z =   7 is greater than  A =   1", " in element 1n   ."},
+      {"28Si(p,t)1n",
+       {"", " Z =   7 is greater than  A =   1", " in element 1n   ."},
        "Z = 7 is greater than A = 1 in 1n"},
       {"(p,t)", {"", " Element       not found.", ""}, "element missing"},
       // A typed residual must be the one conservation gives.
-      {"28si(p,t)26al", {"", " Residual 26al  does not conserve A and Z; expected A = 26, Z = 14.", ""},
+      {"28si(p,t)26al",
+       {"", " Residual 26al  does not conserve A and Z; expected A = 26, Z = 14.", ""},
        "residual 26al does not conserve A and Z (expected A = 26, Z = 14)"},
-      {"28Si(p,t)27Si", {"", " Residual 27Si  does not conserve A and Z; expected A = 26, Z = 14.", ""},
+      {"28Si(p,t)27Si",
+       {"", " Residual 27Si  does not conserve A and Z; expected A = 26, Z = 14.", ""},
        "residual 27Si does not conserve A and Z (expected A = 26, Z = 14)"},
-      {"208Pb(3He,d)209Pb", {"", " Residual 209Pb does not conserve A and Z; expected A = 209, Z = 83.", ""},
+      {"208Pb(3He,d)209Pb",
+       {"", " Residual 209Pb does not conserve A and Z; expected A = 209, Z = 83.", ""},
        "residual 209Pb does not conserve A and Z (expected A = 209, Z = 83)"},
-      {"1H(e,p)n", {"", " Residual n     does not conserve A and Z; expected A = -1, Z = -1.", ""},
+      {"1H(e,p)n",
+       {"", " Residual n     does not conserve A and Z; expected A = -1, Z = -1.", ""},
        "residual n does not conserve A and Z (expected A = -1, Z = -1)"},
   };
   for (const auto& c : cases) {

@@ -117,8 +117,8 @@ TEST_F(SiPT, AnEmptyListGivesNothing) {
     List member;
   };
   const Empty cases[] = {
-      {"residual levels", &SweepInput::residual_levels}, {"angles", &SweepInput::angles},
-      {"beam energies", &SweepInput::beam_energies},     {"ejectile levels", &SweepInput::ejectile_levels},
+      {"residual levels", &SweepInput::residual_levels},     {"angles", &SweepInput::angles},
+      {"beam energies", &SweepInput::beam_energies},         {"ejectile levels", &SweepInput::ejectile_levels},
       {"projectile levels", &SweepInput::projectile_levels},
   };
   for (const Empty& e : cases) {
@@ -421,10 +421,12 @@ TEST_F(Sweep, MissingMassesInSlotOrder) {
       {"26Al(p,p)26Al without 26Al",
        {al26, kProton, kProton, al26},
        " No mass in wallet.dat for A = 26, Z = 13\n No mass in wallet.dat for A = 26, Z = 13\n"},
-      {"a wide A", {heavy, kProton, kProton, heavy},
+      {"a wide A",
+       {heavy, kProton, kProton, heavy},
        " No mass in wallet.dat for A = 301, Z = 14\n No mass in wallet.dat for A = 301, Z = 14\n"},
       // A 1 is a nucleon and needs a mass; A 0 is the photon and has none.
-      {"a neutron beam without mass", {kC12, without_mass(kNeutron), kGamma, kC12},
+      {"a neutron beam without mass",
+       {kC12, without_mass(kNeutron), kGamma, kC12},
        " No mass in wallet.dat for A = 1, Z = 0\n"},
   };
   for (const Missing& m : cases) {

@@ -1,12 +1,12 @@
 #include "plotfile/template.h"
 
-#include "plotfile/plot_writer.h"
-
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "plotfile/plot_writer.h"
 
 namespace ferund {
 namespace {
@@ -46,9 +46,8 @@ TEST(Template, KnownLinesKeepTheirTrailingBlanks) {
   EXPECT_EQ("       @target G0.S0     ", lines[308]);
   EXPECT_EQ("       @type xydydy      ", lines[309]);
   EXPECT_EQ("       @    line 1.14950980392, 0.5,                   0.149509803922, 0.5     ", lines[325]);
-  EXPECT_EQ(
-      "       @    string def                                 \"Energy of Scattered Particle (MeV)\"",
-      lines[355]);
+  EXPECT_EQ("       @    string def                                 \"Energy of Scattered Particle (MeV)\"",
+            lines[355]);
 }
 
 TEST(Template, LongestLinesAre17And356) {

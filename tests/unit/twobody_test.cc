@@ -261,10 +261,8 @@ TEST(TwoBodyBranches, SingleValuedStraightAheadAndStraightBack) {
     double m1, m2, m3, m4, t;
   };
   const Single cases[] = {
-      {"208Pb(d,p)209Pb", kPb208, kH2, kH1, kPb209, 20},
-      {"28Si(p,t)26Si", kSi28, kH1, kH3, kSi26, 35},
-      {"12C(a,a)12C", kC12, kHe4, kHe4, kC12, 100},
-      {"12C(p,g)13N", kC12, kH1, 0.0, kN13, 10},
+      {"208Pb(d,p)209Pb", kPb208, kH2, kH1, kPb209, 20}, {"28Si(p,t)26Si", kSi28, kH1, kH3, kSi26, 35},
+      {"12C(a,a)12C", kC12, kHe4, kHe4, kC12, 100},      {"12C(p,g)13N", kC12, kH1, 0.0, kN13, 10},
       {"12C(g,n)11C", kC12, 0.0, kN, kC11, 30},
   };
   for (const Single& s : cases) {

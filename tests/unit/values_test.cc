@@ -42,12 +42,12 @@ struct EnergyCase {
 
 TEST(AskBeamEnergy, EmptyItemKeepsTheEnergyHeld) {
   const EnergyCase cases[] = {
-      {",\n", 10.0, 0},          // the start value
+      {",\n", 10.0, 0},  // the start value
       {"/\n", 10.0, 0},
-      {"abc\n,\n", 10.0, 1},     // a word that is no number leaves it too
-      {"-5\n,\n7\n", 7.0, 2},    // a refused number is held: the comma cannot bring back 10
+      {"abc\n,\n", 10.0, 1},         // a word that is no number leaves it too
+      {"-5\n,\n7\n", 7.0, 2},        // a refused number is held: the comma cannot bring back 10
       {"1e-400\n2.5D1\n", 25.0, 1},  // zero after underflow is not positive
-      {"35 15\n", 35.0, 0},      // a second number is not the next value
+      {"35 15\n", 35.0, 0},          // a second number is not the next value
       {std::string(5000, '0') + "30\n", 30.0, 0},
   };
   for (const auto& c : cases) {
@@ -66,8 +66,9 @@ TEST(AskBeamEnergy, ReadsOneLineAndLeavesTheNext) {
 
 TEST(AskAngle, DegreesToRadiansPiFirst) {
   const std::pair<const char*, double> cases[] = {
-      {"180\n", 3.141592653589793}, {"0\n", 0.0}, {"15\n", 15 * 3.141592653589793 / 180},
-      {"-30\n", -30 * 3.141592653589793 / 180}, {"1e1\n", 0.17453292519943295},
+      {"180\n", 3.141592653589793},           {"0\n", 0.0},
+      {"15\n", 15 * 3.141592653589793 / 180}, {"-30\n", -30 * 3.141592653589793 / 180},
+      {"1e1\n", 0.17453292519943295},
   };
   for (const auto& [input, radians] : cases) {
     const Asked a = ask(ask_angle, input);

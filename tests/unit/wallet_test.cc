@@ -6,10 +6,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -20,9 +20,9 @@
 
 #include "base/capacity.h"
 #include "base/failure.h"
+#include "failure_message.h"
 #include "nucdata/fixedfield.h"
 #include "nucdata/mass_table.h"
-#include "failure_message.h"
 
 namespace ferund {
 namespace {
@@ -63,7 +63,6 @@ std::string record(std::string_view a, std::string_view z, std::string_view exce
 
 // The mass in u that a record with this excess (MeV) and A must give.
 double mass_u(double excess, int a) { return excess / 931.5 + a; }
-
 
 TEST(PositionCode, FirstBlankAmongCharactersFourToNine) {
   struct Case {
@@ -194,8 +193,7 @@ TEST(WalletRecords, SixColumnNumberIsCheckedButNeverUsed) {
 
 TEST(WalletRecords, LastLineWithoutLineEndIsARecord) {
   auto table = fresh_table();
-  const WalletContents r =
-      load(record("  4", "  2", "2.4249159") + "\n" + record(" 28", " 14", "-21.49280"), *table);
+  const WalletContents r = load(record("  4", "  2", "2.4249159") + "\n" + record(" 28", " 14", "-21.49280"), *table);
   EXPECT_EQ(2, r.lines_read);
   EXPECT_EQ(mass_u(2.4249159, 4), table->mass_u(4, 2));
   EXPECT_EQ(mass_u(-21.49280, 28), table->mass_u(28, 14));
@@ -204,8 +202,8 @@ TEST(WalletRecords, LastLineWithoutLineEndIsARecord) {
 TEST(WalletRecords, LaterRecordOfTheSameNuclideWins) {
   auto table = fresh_table();
   load(record(" 28", " 14", "-21.49280") + "\n" + record(" 27", " 13", "-17.19678") + "\n" +
-                   record(" 28", " 14", "-2.75") + "\n",
-               *table);
+           record(" 28", " 14", "-2.75") + "\n",
+       *table);
   EXPECT_EQ(mass_u(-2.75, 28), table->mass_u(28, 14));
   EXPECT_EQ(mass_u(-17.19678, 27), table->mass_u(27, 13));
   // Across loads as well.
@@ -217,9 +215,9 @@ TEST(WalletRecords, LaterRecordOfTheSameNuclideWins) {
 TEST(WalletRecords, NeutronElectronAndTableCornersAreStored) {
   auto table = fresh_table();
   load(record("  1", "  0", "8.0713181", "", "n") + "\n" + record(" -1", " -1", "932.01100", "", "e") + "\n" +
-                   record("300", "200", "1.5") + "\n" + record("300", " -1", "-2.75") + "\n" +
-                   record(" -1", "200", "-123 ") + "\n",
-               *table);
+           record("300", "200", "1.5") + "\n" + record("300", " -1", "-2.75") + "\n" + record(" -1", "200", "-123 ") +
+           "\n",
+       *table);
   EXPECT_EQ(mass_u(8.0713181, 1), table->mass_u(1, 0));
   EXPECT_EQ(mass_u(932.01100, -1), table->mass_u(-1, -1));
   EXPECT_EQ(mass_u(1.5, 300), table->mass_u(300, 200));
@@ -355,17 +353,21 @@ TEST(WalletErrors, MessageQuotesTheFieldAsRead) {
     std::string message;
   };
   const Case cases[] = {
-      {good + record("2a ", " 14", "-2.75") + "\n", "wallet.dat line 2: mass number A (columns 1-3) is not a number: \"2a \""},
-      {record(" 28", " x4", "-2.75") + "\n", "wallet.dat line 1: atomic number Z (columns 13-15) is not a number: \" x4\""},
+      {good + record("2a ", " 14", "-2.75") + "\n",
+       "wallet.dat line 2: mass number A (columns 1-3) is not a number: \"2a \""},
+      {record(" 28", " x4", "-2.75") + "\n",
+       "wallet.dat line 1: atomic number Z (columns 13-15) is not a number: \" x4\""},
       // A sign alone in an integer field is no number; blanks alone read 0.
-      {good + record("  +", " 14", "-2.75") + "\n", "wallet.dat line 2: mass number A (columns 1-3) is not a number: \"  +\""},
+      {good + record("  +", " 14", "-2.75") + "\n",
+       "wallet.dat line 2: mass number A (columns 1-3) is not a number: \"  +\""},
       {good + good + record(" 28", " - ", "-2.75") + "\n",
        "wallet.dat line 3: atomic number Z (columns 13-15) is not a number: \" - \""},
       {good + record(" 28", " 14", "-2.75", " 1a2") + "\n",
        "wallet.dat line 2: number in columns 16-21 is not a number: \" 1a2  \""},
       // The excess is quoted over the columns its position code gives, a
       // short line continued by blanks.
-      {good + record(" 28", " 14", "-2.7x") + "\n", "wallet.dat line 2: mass excess (from column 24) is not a number: \"-2.7x \""},
+      {good + record(" 28", " 14", "-2.7x") + "\n",
+       "wallet.dat line 2: mass excess (from column 24) is not a number: \"-2.7x \""},
       {record(" 28", " 14", "-2.7x5") + "\n" + good + record(" 28", " 14", "1x") + "\n",
        "wallet.dat line 1: mass excess (from column 24) is not a number: \"-2.7x5 \""},
       // Every A, Z and 6-column number is checked before any excess.
@@ -525,17 +527,17 @@ TEST(WalletQuickLine, CommonShapesReadAsTheCompleteRule) {
     const char *a, *z, *six, *excess;
     bool taken;
   } const cases[] = {
-      {"  1", "  0", "      ", "8.0713181 ", true},   // code 10: nine columns, a point
-      {"208", " 82", "      ", "-21.74859 ", true},   // code 10, a sign
-      {" 28", " 14", "      ", "-21.4927 x", true},   // code 9: eight columns and a blank
-      {" 28", " 14", "      ", "-2149 x   ", true},   // code 6: three implied decimals
-      {" 28", " 14", "      ", "  +12 x   ", true},   // leading blanks, a plus sign
-      {" 28", " 14", "      ", "1234567890", true},   // code 10 without a point: six implied decimals
-      {" 28", " 14", "      ", " -0.000   ", true},   // minus zero
-      {" 28", " 14", "      ", "          ", true},   // a blank excess reads 0
+      {"  1", "  0", "      ", "8.0713181 ", true},  // code 10: nine columns, a point
+      {"208", " 82", "      ", "-21.74859 ", true},  // code 10, a sign
+      {" 28", " 14", "      ", "-21.4927 x", true},  // code 9: eight columns and a blank
+      {" 28", " 14", "      ", "-2149 x   ", true},  // code 6: three implied decimals
+      {" 28", " 14", "      ", "  +12 x   ", true},  // leading blanks, a plus sign
+      {" 28", " 14", "      ", "1234567890", true},  // code 10 without a point: six implied decimals
+      {" 28", " 14", "      ", " -0.000   ", true},  // minus zero
+      {" 28", " 14", "      ", "          ", true},  // a blank excess reads 0
       {" 28", " 14", "      ", ".5        ", true},
       {" 28", " 14", "      ", " 5.       ", true},
-      {" 28", " 14", "  12.5", "-21.4927 x", true},   // columns 16-21 with a point
+      {" 28", " 14", "  12.5", "-21.4927 x", true},  // columns 16-21 with a point
       {" 28", " 14", "   125", "-21.4927 x", true},
       {"   ", "   ", "      ", "1.5       ", true},   // blank A and Z read 0
       {"  7", "007", "      ", "1.5       ", true},   // leading zeros
@@ -556,7 +558,7 @@ TEST(WalletQuickLine, CommonShapesReadAsTheCompleteRule) {
       {" 28", " 14", "      ", "1 5       ", false},  // an inner blank: "15" by the complete rule
       {" 28", " 14", "      ", "12-3      ", false},  // a sign inside: an exponent
       {" 28", " 14", "      ", "--12      ", false},
-      {" 28", " 14", "      ", "1.2345678x", true},   // code 10 reads nine columns: "x" is not read
+      {" 28", " 14", "      ", "1.2345678x", true},  // code 10 reads nine columns: "x" is not read
   };
   for (const Case& c : cases) expect_same_line(wallet_line(c.a, c.z, c.six, c.excess), c.taken);
   // Lines shorter than 33 columns are left to the complete rule.
@@ -569,17 +571,17 @@ TEST(WalletCommonLine, OnlyTheCommonestShapeIsReadAndAsTheCompleteRule) {
     const char *a, *z, *six, *excess;
     bool taken;
   } const cases[] = {
-      {"  1", "  0", "      ", "8.0713181 ", true},   // nine characters with a point
-      {"208", " 82", "      ", "-21.74859 ", true},   // a sign
+      {"  1", "  0", "      ", "8.0713181 ", true},  // nine characters with a point
+      {"208", " 82", "      ", "-21.74859 ", true},  // a sign
       {" 28", " 14", "      ", "+21.74859 ", true},
       {"  4", "  2", "      ", "2.4249156 ", true},
-      {"999", "999", "      ", "99999.999 ", true},   // the largest A, Z and mantissa
-      {"   ", "   ", "      ", "1.5000000 ", true},   // blank A and Z read 0
-      {"  7", "007", "      ", "0.0000000 ", true},   // leading zeros
-      {" 28", " 14", "      ", "-0.000000 ", true},   // minus zero
-      {" 28", " 14", "      ", "-.1234567 ", true},   // the point right after the sign
-      {" 28", " 14", "      ", "1.2345678 ", true},   // right after the first digit
-      {" 28", " 14", "      ", "12345678. ", true},   // last: no decimals
+      {"999", "999", "      ", "99999.999 ", true},  // the largest A, Z and mantissa
+      {"   ", "   ", "      ", "1.5000000 ", true},  // blank A and Z read 0
+      {"  7", "007", "      ", "0.0000000 ", true},  // leading zeros
+      {" 28", " 14", "      ", "-0.000000 ", true},  // minus zero
+      {" 28", " 14", "      ", "-.1234567 ", true},  // the point right after the sign
+      {" 28", " 14", "      ", "1.2345678 ", true},  // right after the first digit
+      {" 28", " 14", "      ", "12345678. ", true},  // last: no decimals
       {" 28", " 14", "      ", "-1234567. ", true},
       {" 28", " 14", "      ", "1.2345678x", true},   // column 33 is not read
       {" 28", " 14", "      ", ".12345678 ", false},  // a point first: the quick reader
@@ -672,7 +674,7 @@ TEST(WalletQuickLine, ChangedColumnsReadAsTheCompleteRule) {
             if (::testing::Test::HasFailure()) return;
           }
   }
-  EXPECT_GT(taken, 1000);  // the quick reading is exercised, not declining everything
+  EXPECT_GT(taken, 1000);   // the quick reading is exercised, not declining everything
   EXPECT_GT(common, 1000);  // and so is the reading of the commonest shape
 }
 

@@ -142,7 +142,7 @@ void level_pass_bench(benchmark::State& state, const Contents* c, bool changing)
   }
   if (count == 0) state.SkipWithError("no level of 26Si found: not the expected level file");
   if (cache.summary().records != 151688) state.SkipWithError("the level file does not reach the read limit");
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c->same.size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(c->same.size()));
 }
 
 // The program's own path for a file read again unchanged: the disk reads it
@@ -172,7 +172,7 @@ void parse_levels_bench(benchmark::State& state, const Contents* c) {
     const std::vector<double> levels = ferund::parse_levels(c->same, kA, kZ);
     benchmark::DoNotOptimize(levels.data());
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c->same.size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(c->same.size()));
 }
 
 // The index of the level file alone on each reading path: the full rule
@@ -183,7 +183,7 @@ void level_index_bench(benchmark::State& state, const Contents* c, ferund::Level
     const ferund::LevelIndexDump index = ferund::index_level_bytes(c->same, path);
     benchmark::DoNotOptimize(index.blocks.data());
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c->same.size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(c->same.size()));
 }
 
 // A wallet pass: take() and the masses set in the table.
@@ -201,7 +201,7 @@ void wallet_pass_bench(benchmark::State& state, const Contents* c, bool changing
     benchmark::ClobberMemory();
   }
   if (table->mass_u(28, 14) == 0.0) state.SkipWithError("no mass for 28Si: not the expected wallet file");
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c->same.size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(c->same.size()));
 }
 
 // The fields of every wallet line as the loader reads them: A, Z, the

@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int known_kind = data[0] % 4;  // none, the same bytes, a byte changed, one byte fewer
   ++data;
   --size;
-  const std::size_t limit = (data[0] | (data[1] << 8)) % 4096;
+  const std::size_t limit = (std::size_t{data[0]} | (std::size_t{data[1]} << 8)) % 4096;
   const std::size_t script_length = std::min<std::size_t>(data[2], size - 3);
   script = data + 3;
   script_size = script_length;

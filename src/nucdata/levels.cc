@@ -145,17 +145,16 @@ constexpr Table kTable = make_table();
 using Flat = std::array<std::uint8_t, kStateCount * kClassCount>;
 constexpr Flat make_next_rows() {
   Flat f{};
-  for (int s = 0; s < kStates; ++s)
-    for (int c = 0; c < kClasses; ++c)
-      f[static_cast<std::size_t>(s * kClassCount + c)] =
-          static_cast<std::uint8_t>((kTable[s][c] & kStateMask) * kClassCount);
+  for (std::size_t s = 0; s < std::size_t{kStates}; ++s)
+    for (std::size_t c = 0; c < std::size_t{kClasses}; ++c)
+      f[s * std::size_t{kClasses} + c] = static_cast<std::uint8_t>((kTable[s][c] & kStateMask) * kClassCount);
   return f;
 }
 constexpr Flat make_flags() {
   Flat f{};
-  for (int s = 0; s < kStates; ++s)
-    for (int c = 0; c < kClasses; ++c)
-      f[static_cast<std::size_t>(s * kClassCount + c)] = static_cast<std::uint8_t>(kTable[s][c] & ~kStateMask);
+  for (std::size_t s = 0; s < std::size_t{kStates}; ++s)
+    for (std::size_t c = 0; c < std::size_t{kClasses}; ++c)
+      f[s * std::size_t{kClasses} + c] = static_cast<std::uint8_t>(kTable[s][c] & ~kStateMask);
   return f;
 }
 static_assert(kStateCount * kClassCount <= 256);
@@ -652,13 +651,13 @@ void index_levels(std::string_view bytes, std::string_view name, LevelIndex& ind
   if (stop_at != nullptr) {
     // The rest of the last record's line is skipped; anything but blanks
     // and line ends after it is more than is read.
-    const char* p = stop_at;
-    if (p != end && p[-1] != '\n') {
-      const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
-      p = nl ? static_cast<const char*>(nl) + 1 : end;
+    const char* rest = stop_at;
+    if (rest != end && rest[-1] != '\n') {
+      const void* nl = std::memchr(rest, '\n', static_cast<std::size_t>(end - rest));
+      rest = nl ? static_cast<const char*>(nl) + 1 : end;
     }
     index.summary.past_limit =
-        std::any_of(p, end, [](char c) { return c != '\n' && !(kClass[static_cast<unsigned char>(c)] == cBlank); });
+        std::any_of(rest, end, [](char c) { return c != '\n' && !(kClass[static_cast<unsigned char>(c)] == cBlank); });
   }
 }
 

@@ -193,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Neutron capture on hydrogen seen in the deuteron: a massless
         // residual, and a deuteron cone of about 3 degrees.
         Reaction{"H1_n_d_g_10MeV", kH1, kN, kH2, 0.0, 10, {0, 1, 2, 2.9, 3.1, 45, 90, 180}}),
-    [](const ::testing::TestParamInfo<Reaction>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Reaction>& case_info) { return std::string(case_info.param.name); });
 
 // Elastic scattering of a heavy beam on a light target: relativistically
 // p* = m1 p_beam / sqrt(s), so sin(thmax) = m1 / m2 at every beam energy.

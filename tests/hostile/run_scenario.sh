@@ -10,8 +10,7 @@
 # E2E_CASES   tests/e2e/cases, for the plain run's expected terminal output and plot file
 # DATA_DIR    a directory with a small wallet.dat and level_energy.dat
 # GRACEBAT    gracebat, or anything else when Grace is not installed
-# SCENARIO    one of the names listed in CMakeLists.txt (a function sc_<name> of scenarios/*.sh,
-#             with - in the name read as _)
+# SCENARIO    a scenario name: the function sc_<name> of scenarios/*.sh, with dashes for its underscores
 #
 # Every scenario checks the exit status, standard error, and the state of every file in the working
 # directory afterwards: data files unchanged byte for byte (against pristine copies kept outside

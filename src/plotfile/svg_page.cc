@@ -1,0 +1,242 @@
+#include "plotfile/svg_page.h"
+
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+namespace ferund {
+namespace {
+
+// One view unit (the page's height) in SVG user units.
+constexpr double kPageHeight = 612;
+constexpr double kPageWidth = 792;
+constexpr double kMajorTick = 0.015;  // view units
+constexpr double kMinorTick = 0.008;
+constexpr const char* kExcitedColour = "#d00000";
+constexpr const char* kFont = "Times New Roman, Times, serif";
+
+double svg_x(double view_x) { return view_x * kPageHeight; }
+double svg_y(double view_y) { return (1 - view_y) * kPageHeight; }
+
+// A coordinate with two decimals: a hundredth of a point is far below what
+// a screen or a printer shows.
+std::string number(double value) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.2f", value);
+  return buf;
+}
+
+double font_size(double char_size) { return char_size * kFitEm * kPageHeight; }
+
+// Decimals that tell the major tick values apart: none for a step of 1 or
+// more, one for 0.5 or 0.2, and so on.
+int tick_decimals(double major) {
+  const int decimals = -static_cast<int>(std::floor(std::log10(major) + 1e-9));
+  return decimals > 0 ? decimals : 0;
+}
+
+std::string tick_label(double value, int decimals) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
+  std::string text = buf;
+  if (text == "-0" || text.rfind("-0.", 0) == 0) {
+    // -0.0 and the like read as 0.
+    bool zero = true;
+    for (char c : text)
+      if (c >= '1' && c <= '9') zero = false;
+    if (zero) text.erase(0, 1);
+  }
+  return text;
+}
+
+void line(std::ostream& out, double x0, double y0, double x1, double y1, std::string_view attributes) {
+  out << "<line x1=\"" << number(svg_x(x0)) << "\" y1=\"" << number(svg_y(y0)) << "\" x2=\"" << number(svg_x(x1))
+      << "\" y2=\"" << number(svg_y(y1)) << "\" " << attributes << "/>\n";
+}
+
+void text(std::ostream& out, double x, double y, double char_size, std::string_view content,
+          std::string_view attributes = {}) {
+  out << "<text x=\"" << number(svg_x(x)) << "\" y=\"" << number(svg_y(y)) << "\" font-size=\""
+      << number(font_size(char_size)) << "\"";
+  if (!attributes.empty()) out << ' ' << attributes;
+  out << '>' << svg_text(content) << "</text>\n";
+}
+
+// The message lines of the run as XML comments; "--" may not stand in one.
+void comments(std::ostream& out, const std::vector<std::string>& lines) {
+  for (const std::string& l : lines) {
+    std::string safe = svg_text(l);
+    for (std::size_t at = safe.find("--"); at != std::string::npos; at = safe.find("--", at)) safe.replace(at, 2, "- ");
+    if (!safe.empty() && safe.back() == '-') safe += ' ';
+    out << "<!--" << safe << "-->\n";
+  }
+}
+
+void frame_and_ticks(std::ostream& out, const FitPage& page, const std::string& caption) {
+  const ViewBox& f = page.frame;
+  out << "<rect x=\"" << number(svg_x(f.x0)) << "\" y=\"" << number(svg_y(f.y1)) << "\" width=\""
+      << number(svg_x(f.x1) - svg_x(f.x0)) << "\" height=\"" << number(svg_y(f.y0) - svg_y(f.y1))
+      << "\" fill=\"none\" stroke=\"black\" stroke-width=\"1\"/>\n";
+  for (int b = 1; b < page.world.bands; ++b)
+    line(out, f.x0, page.band_foot(b), f.x1, page.band_foot(b), "stroke=\"black\" stroke-width=\"0.5\"");
+
+  const FitWorld& w = page.world;
+  const int decimals = tick_decimals(w.major);
+  const double minor = w.minor();
+  const long steps = std::lround((w.x_max - w.x_min) / minor);
+  out << "<g class=\"ticks\" stroke=\"black\" stroke-width=\"0.75\">\n";
+  for (long i = 0; i <= steps; ++i) {
+    const double x = w.x_min + static_cast<double>(i) * minor;
+    const bool major = std::abs(std::remainder(x, w.major)) < minor * 1e-6;
+    const double length = major ? kMajorTick : kMinorTick;
+    line(out, page.to_view_x(x), f.y0, page.to_view_x(x), f.y0 + length, "");
+    line(out, page.to_view_x(x), f.y1, page.to_view_x(x), f.y1 - length, "");
+  }
+  out << "</g>\n<g class=\"tick-labels\" font-family=\"" << kFont << "\" text-anchor=\"middle\">\n";
+  for (long i = 0; i <= steps; ++i) {
+    const double x = w.x_min + static_cast<double>(i) * minor;
+    if (std::abs(std::remainder(x, w.major)) >= minor * 1e-6) continue;
+    text(out, page.to_view_x(x), f.y0 - 0.035, 0.8, tick_label(x, decimals));
+  }
+  out << "</g>\n";
+  text(out, (f.x0 + f.x1) / 2, f.y0 - 0.085, 1.0, caption,
+       std::string("font-family=\"") + kFont + "\" text-anchor=\"middle\" class=\"caption\"");
+}
+
+bool on_page(const FittedStick& s, const FitPage& page) {
+  return std::isfinite(s.energy) && s.band >= 0 && s.band < page.world.bands && s.energy >= page.world.x_min &&
+         s.energy <= page.world.x_max;
+}
+
+// Each stick from the foot of its band up to its height; the title holds
+// the numbers behind it.
+void sticks(std::ostream& out, const SvgPlot& svg, const FittedLayout& layout) {
+  const FitPage& page = layout.page;
+  out << "<g class=\"sticks\" stroke-width=\"1.2\">\n";
+  for (std::size_t i = 0; i < svg.plot.sticks.size(); ++i) {
+    const FittedStick& s = svg.plot.sticks[i];
+    if (!on_page(s, page)) continue;
+    const auto band = static_cast<std::size_t>(s.band);
+    const double height = layout.bands.empty() ? 1.0 : layout.bands[band].stick_height;
+    const double x = page.to_view_x(s.energy);
+    const SvgStickNote* note = i < svg.notes.size() ? &svg.notes[i] : nullptr;
+    std::string attributes = "class=\"stick\" stroke=\"";
+    attributes += s.ejectile_level != 0 ? kExcitedColour : "black";
+    attributes += '"';
+    if (note && note->solution == 2) attributes += " stroke-dasharray=\"4,2\"";
+    out << "<line x1=\"" << number(svg_x(x)) << "\" y1=\"" << number(svg_y(page.band_foot(s.band))) << "\" x2=\""
+        << number(svg_x(x)) << "\" y2=\"" << number(svg_y(page.band_foot(s.band) + height * page.band_height()))
+        << "\" " << attributes << '>';
+    if (note && !note->tooltip.empty()) out << "<title>" << svg_text(note->tooltip) << "</title>";
+    out << "</line>\n";
+  }
+  out << "</g>\n";
+}
+
+// The label rows of every band: upright text, with a thin leader down to
+// the top of its stick when the label stands in an upper row.
+void labels(std::ostream& out, const SvgPlot& svg, const FittedLayout& layout) {
+  if (layout.bands.empty()) return;
+  const FitPage& page = layout.page;
+  out << "<g class=\"labels\" font-family=\"" << kFont << "\">\n";
+  for (std::size_t b = 0; b < layout.bands.size(); ++b) {
+    const BandLabels& band = layout.bands[b];
+    const double foot = page.band_foot(static_cast<int>(b));
+    const double stick_top = foot + band.stick_height * page.band_height();
+    for (const PlacedLabel& p : band.labels) {
+      const std::size_t stick = layout.band_sticks[b][p.request];
+      const FittedStick& s = svg.plot.sticks[stick];
+      const double anchor_x = page.to_view_x(p.anchor_x);
+      const double anchor_y = page.band_foot(0) + (p.anchor_y) * page.band_height();
+      const double stick_x = page.to_view_x(s.energy);
+      if (p.row > 0 || std::abs(anchor_x - kFitDigitHeight * band.char_size / 2 - stick_x) > 1e-3)
+        line(out, stick_x, stick_top, anchor_x - kFitDigitHeight * band.char_size / 2, anchor_y,
+             "class=\"leader\" stroke=\"#808080\" stroke-width=\"0.4\"");
+      std::string label = fit_label_text(s.residual_level, s.ejectile_level);
+      if (stick < svg.notes.size() && svg.notes[stick].solution == 2) label += 'b';
+      out << "<text class=\"label\" transform=\"translate(" << number(svg_x(anchor_x)) << ' ' << number(svg_y(anchor_y))
+          << ") rotate(-90)\" font-size=\"" << number(font_size(band.char_size)) << "\""
+          << (s.ejectile_level != 0 ? std::string(" fill=\"") + kExcitedColour + "\"" : std::string()) << '>'
+          << svg_text(label) << "</text>\n";
+    }
+  }
+  out << "</g>\n";
+}
+
+void names_and_title(std::ostream& out, const SvgPlot& svg, const FittedLayout& layout) {
+  out << "<g class=\"names\" font-family=\"" << kFont << "\">\n";
+  for (std::size_t b = 0; b < layout.names.size(); ++b)
+    text(out, layout.names[b].anchor_x, layout.names[b].anchor_y, layout.page.name_size,
+         fit_reaction_name(svg.plot.reaction_codes[b]));
+  out << "</g>\n";
+  text(out, kFitPageWidth / 2, kFitTitleBaseline, 1.0, svg.title,
+       std::string("font-family=\"") + kFont + "\" text-anchor=\"middle\" class=\"title\"");
+}
+
+// What the colour and the dashes mean, under the names.
+void legend(std::ostream& out, const SvgPlot& svg) {
+  bool excited = false, second = false;
+  for (const FittedStick& s : svg.plot.sticks) excited = excited || s.ejectile_level != 0;
+  for (const SvgStickNote& n : svg.notes) second = second || n.solution == 2;
+  if (!excited && !second) return;
+  std::string legend_text;
+  if (excited) legend_text = kFitExcitedNote;
+  if (second) legend_text += std::string(legend_text.empty() ? "" : "; ") + "dashed, label b: second solution";
+  text(out, kFitNameX, kFitNoteY, kFitNoteSize, legend_text,
+       std::string("font-family=\"") + kFont + "\" class=\"legend\"");
+}
+
+}  // namespace
+
+std::string svg_text(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&apos;";
+        break;
+      case '\n':
+        out += '\n';
+        break;
+      default: {
+        const auto byte = static_cast<unsigned char>(c);
+        out += byte >= 0x20 && byte < 0x7f ? c : '?';
+      }
+    }
+  }
+  return out;
+}
+
+std::string svg_document(const SvgPlot& svg) {
+  const FittedLayout layout = fit_layout(svg.plot);
+  std::ostringstream out;
+  out << "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
+      << "<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" \"http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd\">\n"
+      << "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" << kPageWidth << "pt\" height=\""
+      << kPageHeight << "pt\" viewBox=\"0 0 " << kPageWidth << ' ' << kPageHeight << "\">\n"
+      << "<title>" << svg_text(svg.title) << "</title>\n";
+  comments(out, svg.plot.comments);
+  out << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
+  frame_and_ticks(out, layout.page, svg.x_caption);
+  names_and_title(out, svg, layout);
+  sticks(out, svg, layout);
+  labels(out, svg, layout);
+  legend(out, svg);
+  out << "</svg>\n";
+  return out.str();
+}
+
+}  // namespace ferund

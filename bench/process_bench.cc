@@ -1,0 +1,146 @@
+// Whole-process figures of the built program on the full-size public data
+// files, each against its floor, timed as a user meets them: the program
+// started, run and ended, many times over, the median taken.
+//
+//   process_bench FERUND_BINARY [RUNS]
+//
+//   run         a one-reaction run (28Si(p,t) at 35 MeV, 15 degrees)
+//               against `cat wallet.dat level_energy.dat` (target <= 2x);
+//   scan        the same reaction over 9001 angles (0:180:0.02), without a
+//               table, against the one-angle run (target <= 3x);
+//   reaction    each further reaction of a ten-reaction run, (ten - one) / 9,
+//               against one read of the level file by cat (target <= 1.3x);
+//   memory      peak resident set of the ten-reaction run (target <= 7 MB).
+//
+// The figures are reported, not enforced (timings on a shared machine say
+// too little for a test to fail on): exit status 0 when every run ended
+// well, 1 when one did not, 77 when the data files are not there.
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+#ifdef FERUND_SHARED_DATA
+constexpr const char* kSharedData = FERUND_SHARED_DATA;
+#else
+constexpr const char* kSharedData = nullptr;
+#endif
+
+struct Outcome {
+  bool ok = false;
+  double seconds = 0;
+  double peak_mb = 0;
+};
+
+// Runs `argv` in `dir` with standard output and error on /dev/null.
+Outcome run_once(const fs::path& dir, const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  const fs::path previous = fs::current_path();
+  fs::current_path(dir);
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+  int status = 0;
+  struct rusage usage {};
+  const bool waited = spawned == 0 && wait4(pid, &status, 0, &usage) == pid;
+  const auto stop = std::chrono::steady_clock::now();
+  fs::current_path(previous);
+  posix_spawn_file_actions_destroy(&actions);
+  Outcome o;
+  o.ok = waited && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  o.seconds = std::chrono::duration<double>(stop - start).count();
+  o.peak_mb = static_cast<double>(usage.ru_maxrss) / 1024;  // KiB on Linux
+  return o;
+}
+
+// The median time of `runs` runs, after one run that warms the page cache.
+Outcome median(const fs::path& dir, const std::vector<std::string>& argv, int runs) {
+  Outcome first = run_once(dir, argv);
+  if (!first.ok) return first;
+  std::vector<double> times;
+  double peak = first.peak_mb;
+  for (int i = 0; i < runs; ++i) {
+    const Outcome o = run_once(dir, argv);
+    if (!o.ok) return o;
+    times.push_back(o.seconds);
+    peak = std::max(peak, o.peak_mb);
+  }
+  std::nth_element(times.begin(), times.begin() + runs / 2, times.end());
+  return {true, times[static_cast<std::size_t>(runs / 2)], peak};
+}
+
+void report(const char* what, double ratio, double target) {
+  std::printf("%-58s %6.2fx (target <= %.1fx: %s)\n", what, ratio, target, ratio <= target ? "met" : "MISSED");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || argc > 3) {
+    std::fprintf(stderr, "usage: %s FERUND_BINARY [RUNS]\n", argv[0]);
+    return 2;
+  }
+  const int runs = argc == 3 ? std::max(1, std::atoi(argv[2])) : 31;
+  if (!kSharedData || !fs::exists(fs::path(kSharedData) / "level_energy.dat") ||
+      !fs::exists(fs::path(kSharedData) / "wallet.dat")) {
+    std::printf("SKIP: the public data files are not there (%s)\n", kSharedData ? kSharedData : "not configured");
+    return 77;
+  }
+  std::string scratch = (fs::temp_directory_path() / "ferund-process-XXXXXX").string();
+  if (!mkdtemp(scratch.data())) return 1;
+  const fs::path dir = scratch;
+  for (const char* f : {"wallet.dat", "level_energy.dat"})
+    fs::copy_file(fs::path(kSharedData) / f, dir / f, fs::copy_options::overwrite_existing);
+  const std::string program = fs::absolute(argv[1]).string();
+  const std::string cat = fs::exists("/bin/cat") ? "/bin/cat" : "/usr/bin/cat";
+
+  const std::vector<std::string> ten = {"28Si(p,t)", "28Si(p,d)", "28Si(p,p)",   "28Si(p,a)", "12C(p,p)",
+                                        "12C(p,d)",  "16O(p,d)",  "26Mg(3He,t)", "12C(a,a)",  "16O(d,p)"};
+  std::vector<std::string> ten_run = {program, "-E", "35", "-a", "15", "-o", "ten.agr"};
+  ten_run.insert(ten_run.end(), ten.begin(), ten.end());
+
+  const Outcome floor_both = median(dir, {cat, "wallet.dat", "level_energy.dat"}, runs);
+  const Outcome floor_levels = median(dir, {cat, "level_energy.dat"}, runs);
+  const Outcome one = median(dir, {program, "-E", "35", "-a", "15", "-o", "one.agr", "28Si(p,t)"}, runs);
+  const Outcome scan = median(dir, {program, "-E", "35", "-a", "0:180:0.02", "-o", "scan.agr", "28Si(p,t)"}, runs);
+  const Outcome many = median(dir, ten_run, runs);
+  fs::remove_all(dir);
+  if (!floor_both.ok || !floor_levels.ok || !one.ok || !scan.ok || !many.ok) {
+    std::printf("FAIL: a run did not end with exit status 0\n");
+    return 1;
+  }
+  std::printf(
+      "medians of %d runs: cat both %.2f ms, cat levels %.2f ms, one reaction %.2f ms, "
+      "9001 angles %.2f ms, ten reactions %.2f ms\n",
+      runs, floor_both.seconds * 1e3, floor_levels.seconds * 1e3, one.seconds * 1e3, scan.seconds * 1e3,
+      many.seconds * 1e3);
+  report("one-reaction run / cat wallet.dat level_energy.dat", one.seconds / floor_both.seconds, 2.0);
+  report("9001-angle scan without a table / one-angle run", scan.seconds / one.seconds, 3.0);
+  report("each further reaction of ten / cat level_energy.dat", (many.seconds - one.seconds) / 9 / floor_levels.seconds,
+         1.3);
+  std::printf("%-58s %6.2f MB (target <= 7 MB: %s)\n", "peak resident set of the ten-reaction run", many.peak_mb,
+              many.peak_mb <= 7 ? "met" : "MISSED");
+  return 0;
+}

@@ -15,3 +15,15 @@ energy=$("$scratch/build/consumer")
 echo "consumer computed T_lab = $energy MeV"
 # 28Si(p,t)26Si at 35 MeV, 15 degrees: 12.887 MeV (the README's first table row).
 test "$energy" = "12.887"
+
+# The Python module, when the build has one: installed under the prefix
+# where the system's python3 looks (for /usr/local: a folder on its path),
+# and importable from there.
+module=$(find "$scratch/prefix" -name 'ferund*.so' -path '*dist-packages*' | head -n 1)
+if [ -n "$module" ]; then
+  site=$(dirname "$module")
+  relative=${site#"$scratch/prefix/"}
+  /usr/bin/python3 -c "import sys; assert '/usr/local/$relative' in sys.path, sys.path"
+  version=$(cd / && PYTHONPATH=$site /usr/bin/python3 -c "import ferund; print(ferund.__version__)")
+  echo "installed Python module: $relative, version $version"
+fi

@@ -1,0 +1,272 @@
+#include "plotfile/curves.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <sstream>
+
+#include "plotfile/plot_writer.h"
+#include "plotfile/svg_page.h"
+
+namespace ferund {
+namespace {
+
+// Grace's default colour map without white, yellow and the greys, which do
+// not show on white paper; the SVG colours are the map's own.
+struct Colour {
+  int grace;
+  const char* svg;
+};
+constexpr std::array<Colour, 12> kColours = {{{1, "#000000"},
+                                              {2, "#ff0000"},
+                                              {4, "#0000ff"},
+                                              {15, "#228b22"},
+                                              {11, "#ffa500"},
+                                              {8, "#9400d3"},
+                                              {6, "#bc8f8f"},
+                                              {10, "#ff00ff"},
+                                              {12, "#7200ff"},
+                                              {13, "#670748"},
+                                              {14, "#40e0d0"},
+                                              {3, "#00ff00"}}};
+
+// The view of the graph on Grace's page (792/612 wide, 1 high), leaving
+// room on the right for the curve labels and the legend.
+constexpr double kViewX0 = 0.15, kViewY0 = 0.15, kViewX1 = 1.0, kViewY1 = 0.85;
+constexpr double kPageHeight = 612, kPageWidth = 792;
+
+// A number as Grace and SVG read it back: the shortest form of 15
+// significant digits, which holds every printed value's double.
+std::string num(double value) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.15g", value);
+  return buf;
+}
+
+std::string two_decimals(double value) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.2f", value);
+  return buf;
+}
+
+// Text inside a Grace string: the characters a label may show, and a
+// backslash (Grace's escape) as '?'.
+std::string grace_text(std::string_view text) {
+  std::string out;
+  for (char c : text) out += c == '\\' ? '?' : label_character(c);
+  return out;
+}
+
+struct Range {
+  double lo = std::numeric_limits<double>::infinity();
+  double hi = -std::numeric_limits<double>::infinity();
+  void take(double v) {
+    if (!std::isfinite(v)) return;
+    lo = std::min(lo, v);
+    hi = std::max(hi, v);
+  }
+  bool empty() const { return lo > hi; }
+};
+
+// Round ends about `step` apart around [lo, hi], hi > lo.
+void round_ends(Range r, double& lo, double& hi, double& step, bool pad) {
+  if (r.empty()) r = {0, 1};
+  if (r.hi - r.lo < 1e-9 * std::max(1.0, std::abs(r.hi))) {
+    const double half = std::max(1e-3, std::abs(r.hi) * 0.05);
+    r = {r.lo - half, r.hi + half};
+  }
+  const double margin = pad ? (r.hi - r.lo) / 20 : 0;
+  step = round_step(r.hi - r.lo + 2 * margin);
+  lo = std::floor((r.lo - margin) / step + 1e-9) * step;
+  hi = std::ceil((r.hi + margin) / step - 1e-9) * step;
+  if (hi <= lo) hi = lo + step;
+}
+
+void grace_string(std::ostream& out, std::string_view loctype, double x, double y, int colour, double size,
+                  std::string_view text) {
+  out << "@with string\n@    string on\n@    string loctype " << loctype << "\n";
+  if (loctype == "world") out << "@    string g0\n";
+  out << "@    string " << num(x) << ", " << num(y) << "\n@    string color " << colour
+      << "\n@    string rot 0\n@    string font 0\n@    string just 0\n@    string char size " << num(size)
+      << "\n@    string def \"" << grace_text(text) << "\"\n";
+}
+
+}  // namespace
+
+double round_step(double span) {
+  if (!(span > 0) || !std::isfinite(span)) return 1;
+  const double raw = span / 6;
+  const double power = std::pow(10.0, std::floor(std::log10(raw)));
+  for (double m : {1.0, 2.0, 5.0})
+    if (m * power >= raw * 0.999) return m * power;
+  return 10 * power;
+}
+
+int curve_grace_colour(int reaction) { return kColours[static_cast<std::size_t>(reaction) % kColours.size()].grace; }
+const char* curve_svg_colour(int reaction) {
+  return kColours[static_cast<std::size_t>(reaction) % kColours.size()].svg;
+}
+
+CurveAxes curve_axes(const CurvePlot& plot) {
+  Range x, y;
+  for (const Curve& c : plot.curves)
+    for (const CurvePoint& p : c.points) {
+      x.take(p.angle);
+      y.take(p.value);
+    }
+  CurveAxes axes;
+  round_ends(x, axes.x_min, axes.x_max, axes.x_major, false);
+  round_ends(y, axes.y_min, axes.y_max, axes.y_major, true);
+  return axes;
+}
+
+std::string curves_grace(const CurvePlot& plot) {
+  const CurveAxes axes = curve_axes(plot);
+  std::ostringstream out;
+  out << "# Grace project file\n#\n@version 50122\n@page size 792, 612\n";
+  for (const std::string& line : plot.comments) out << comment_line(line);
+  out << "@g0 on\n@g0 hidden false\n@g0 type XY\n@with g0\n"
+      << "@    world " << num(axes.x_min) << ", " << num(axes.y_min) << ", " << num(axes.x_max) << ", "
+      << num(axes.y_max) << "\n@    view " << kViewX0 << ", " << kViewY0 << ", " << kViewX1 << ", " << kViewY1 << "\n"
+      << "@    title \"" << grace_text(plot.title) << "\"\n@    title size 1.000000\n"
+      << "@    xaxis  label \"" << grace_text(plot.x_caption) << "\"\n"
+      << "@    xaxis  tick major " << num(axes.x_major) << "\n@    xaxis  tick minor ticks 1\n"
+      << "@    yaxis  label \"" << grace_text(plot.y_caption) << "\"\n"
+      << "@    yaxis  tick major " << num(axes.y_major) << "\n@    yaxis  tick minor ticks 1\n"
+      << "@    legend on\n@    legend loctype view\n@    legend " << num(kViewX1 + 0.04) << ", " << num(kViewY1)
+      << "\n@    legend char size 0.700000\n";
+  // One line set per curve; the legend names a reaction at its first curve.
+  std::vector<bool> named(plot.reaction_names.size(), false);
+  int set = 0;
+  for (const Curve& c : plot.curves) {
+    const int colour = curve_grace_colour(c.reaction);
+    out << "@    s" << set << " hidden false\n@    s" << set << " type xy\n@    s" << set << " symbol 0\n@    s" << set
+        << " line type 1\n@    s" << set << " line linestyle 1\n@    s" << set << " line linewidth 1.0\n@    s" << set
+        << " line color " << colour << "\n";
+    const auto r = static_cast<std::size_t>(c.reaction);
+    if (r < named.size() && !named[r]) {
+      named[r] = true;
+      out << "@    s" << set << " legend \"" << grace_text(plot.reaction_names[r]) << "\"\n";
+    }
+    ++set;
+    if (c.largest_angle) {
+      out << "@    s" << set << " hidden false\n@    s" << set << " type xy\n@    s" << set << " symbol 1\n@    s"
+          << set << " symbol size 0.400000\n@    s" << set << " symbol color " << colour << "\n@    s" << set
+          << " line type 0\n";
+      ++set;
+    }
+  }
+  // Each curve's label just beyond its last point.
+  for (const Curve& c : plot.curves) {
+    if (c.points.empty()) continue;
+    const CurvePoint& end = c.points.back();
+    grace_string(out, "world", end.angle, end.value, curve_grace_colour(c.reaction), 0.5, c.label);
+  }
+  set = 0;
+  for (const Curve& c : plot.curves) {
+    out << "@target G0.S" << set++ << "\n@type xy\n";
+    for (const CurvePoint& p : c.points) out << num(p.angle) << " " << num(p.value) << "\n";
+    out << "&\n";
+    if (c.largest_angle) {
+      out << "@target G0.S" << set++ << "\n@type xy\n"
+          << num(c.largest_angle->angle) << " " << num(c.largest_angle->value) << "\n&\n";
+    }
+  }
+  return out.str();
+}
+
+std::string curves_svg(const CurvePlot& plot) {
+  const CurveAxes a = curve_axes(plot);
+  const auto sx = [&](double angle) {
+    return (kViewX0 + (angle - a.x_min) / (a.x_max - a.x_min) * (kViewX1 - kViewX0)) * kPageHeight;
+  };
+  const auto sy = [&](double value) {
+    return (1 - (kViewY0 + (value - a.y_min) / (a.y_max - a.y_min) * (kViewY1 - kViewY0))) * kPageHeight;
+  };
+  const auto tick_text = [](double value, double step) {
+    const int decimals = std::max(0, -static_cast<int>(std::floor(std::log10(step) + 1e-9)));
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, std::abs(value) < step * 1e-9 ? 0.0 : value);
+    return std::string(buf);
+  };
+  std::ostringstream out;
+  const char* font = "font-family=\"Times New Roman, Times, serif\"";
+  out << "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
+      << "<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" \"http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd\">\n"
+      << "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" << kPageWidth << "pt\" height=\""
+      << kPageHeight << "pt\" viewBox=\"0 0 " << kPageWidth << ' ' << kPageHeight << "\">\n"
+      << "<title>" << svg_text(plot.title) << "</title>\n<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
+  for (const std::string& line : plot.comments) {
+    std::string safe = svg_text(line);
+    for (std::size_t at = safe.find("--"); at != std::string::npos; at = safe.find("--", at)) safe.replace(at, 2, "- ");
+    if (!safe.empty() && safe.back() == '-') safe += ' ';
+    out << "<!--" << safe << "-->\n";
+  }
+  out << "<rect x=\"" << two_decimals(sx(a.x_min)) << "\" y=\"" << two_decimals(sy(a.y_max)) << "\" width=\""
+      << two_decimals(sx(a.x_max) - sx(a.x_min)) << "\" height=\"" << two_decimals(sy(a.y_min) - sy(a.y_max))
+      << "\" fill=\"none\" stroke=\"black\"/>\n<g class=\"ticks\" stroke=\"black\" stroke-width=\"0.75\">\n";
+  const long xs = std::lround((a.x_max - a.x_min) / a.x_major), ys = std::lround((a.y_max - a.y_min) / a.y_major);
+  for (long i = 0; i <= xs; ++i) {
+    const double x = sx(a.x_min + static_cast<double>(i) * a.x_major);
+    out << "<line x1=\"" << two_decimals(x) << "\" y1=\"" << two_decimals(sy(a.y_min)) << "\" x2=\"" << two_decimals(x)
+        << "\" y2=\"" << two_decimals(sy(a.y_min) - 8) << "\"/>\n";
+  }
+  for (long i = 0; i <= ys; ++i) {
+    const double y = sy(a.y_min + static_cast<double>(i) * a.y_major);
+    out << "<line x1=\"" << two_decimals(sx(a.x_min)) << "\" y1=\"" << two_decimals(y) << "\" x2=\""
+        << two_decimals(sx(a.x_min) + 8) << "\" y2=\"" << two_decimals(y) << "\"/>\n";
+  }
+  out << "</g>\n<g class=\"tick-labels\" " << font << " font-size=\"14\">\n";
+  for (long i = 0; i <= xs; ++i) {
+    const double v = a.x_min + static_cast<double>(i) * a.x_major;
+    out << "<text x=\"" << two_decimals(sx(v)) << "\" y=\"" << two_decimals(sy(a.y_min) + 18)
+        << "\" text-anchor=\"middle\">" << tick_text(v, a.x_major) << "</text>\n";
+  }
+  for (long i = 0; i <= ys; ++i) {
+    const double v = a.y_min + static_cast<double>(i) * a.y_major;
+    out << "<text x=\"" << two_decimals(sx(a.x_min) - 6) << "\" y=\"" << two_decimals(sy(v) + 5)
+        << "\" text-anchor=\"end\">" << tick_text(v, a.y_major) << "</text>\n";
+  }
+  out << "</g>\n<text class=\"caption\" x=\"" << two_decimals((sx(a.x_min) + sx(a.x_max)) / 2) << "\" y=\""
+      << two_decimals(sy(a.y_min) + 44) << "\" text-anchor=\"middle\" font-size=\"18\" " << font << ">"
+      << svg_text(plot.x_caption) << "</text>\n<text class=\"caption\" transform=\"translate("
+      << two_decimals(sx(a.x_min) - 52) << ' ' << two_decimals((sy(a.y_min) + sy(a.y_max)) / 2)
+      << ") rotate(-90)\" text-anchor=\"middle\" font-size=\"18\" " << font << ">" << svg_text(plot.y_caption)
+      << "</text>\n<text class=\"title\" x=\"" << two_decimals((sx(a.x_min) + sx(a.x_max)) / 2) << "\" y=\""
+      << two_decimals(sy(a.y_max) - 20) << "\" text-anchor=\"middle\" font-size=\"20\" " << font << ">"
+      << svg_text(plot.title) << "</text>\n<g class=\"curves\" fill=\"none\" stroke-width=\"1.2\">\n";
+  for (const Curve& c : plot.curves) {
+    out << "<polyline class=\"curve\" stroke=\"" << curve_svg_colour(c.reaction) << "\" points=\"";
+    for (std::size_t i = 0; i < c.points.size(); ++i)
+      out << (i ? " " : "") << two_decimals(sx(c.points[i].angle)) << ',' << two_decimals(sy(c.points[i].value));
+    const auto r = static_cast<std::size_t>(c.reaction);
+    out << "\"><title>" << svg_text(r < plot.reaction_names.size() ? plot.reaction_names[r] : std::string()) << ' '
+        << svg_text(c.label) << "</title></polyline>\n";
+    if (c.largest_angle)
+      out << "<circle class=\"largest-angle\" cx=\"" << two_decimals(sx(c.largest_angle->angle)) << "\" cy=\""
+          << two_decimals(sy(c.largest_angle->value)) << "\" r=\"2.5\" fill=\"" << curve_svg_colour(c.reaction)
+          << "\"><title>largest angle " << two_decimals(c.largest_angle->angle) << " deg</title></circle>\n";
+  }
+  out << "</g>\n<g class=\"curve-labels\" " << font << " font-size=\"10\">\n";
+  for (const Curve& c : plot.curves) {
+    if (c.points.empty()) continue;
+    out << "<text x=\"" << two_decimals(sx(c.points.back().angle) + 3) << "\" y=\""
+        << two_decimals(sy(c.points.back().value) + 3) << "\" fill=\"" << curve_svg_colour(c.reaction) << "\">"
+        << svg_text(c.label) << "</text>\n";
+  }
+  out << "</g>\n<g class=\"legend\" " << font << " font-size=\"13\">\n";
+  for (std::size_t r = 0; r < plot.reaction_names.size(); ++r) {
+    const double y = sy(a.y_max) + 16 * static_cast<double>(r) + 10;
+    const double x = (kViewX1 + 0.04) * kPageHeight;
+    out << "<line x1=\"" << two_decimals(x) << "\" y1=\"" << two_decimals(y - 4) << "\" x2=\"" << two_decimals(x + 18)
+        << "\" y2=\"" << two_decimals(y - 4) << "\" stroke=\"" << curve_svg_colour(static_cast<int>(r))
+        << "\" stroke-width=\"2\"/>\n<text x=\"" << two_decimals(x + 22) << "\" y=\"" << two_decimals(y) << "\">"
+        << svg_text(plot.reaction_names[r]) << "</text>\n";
+  }
+  out << "</g>\n</svg>\n";
+  return out.str();
+}
+
+}  // namespace ferund

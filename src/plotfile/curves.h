@@ -1,0 +1,60 @@
+#pragma once
+// Kinematic curves: the ejectile's laboratory energy (or rigidity, or
+// radius) against its laboratory angle, one curve per reaction and residual
+// level, the planning view of a measurement. The two branches of a
+// double-valued level are one line: the higher-energy branch out to the
+// largest angle, then the lower one back, the largest angle marked. Curves
+// are coloured per reaction, labelled with the level at their end, and the
+// reactions are named in a legend. Written as a Grace project or as SVG.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ferund {
+
+struct CurvePoint {
+  double angle = 0;  // laboratory angle, degrees
+  double value = 0;  // in the y axis's unit
+};
+
+struct Curve {
+  int reaction = 0;                         // index into CurvePlot::reaction_names
+  std::string label;                        // the level, as its end shows it ("1.80 2+")
+  std::vector<CurvePoint> points;           // in drawing order
+  std::optional<CurvePoint> largest_angle;  // the turning point of a double-valued level
+};
+
+struct CurvePlot {
+  std::vector<std::string> reaction_names;
+  std::vector<Curve> curves;
+  std::string title;
+  std::string x_caption = "Laboratory angle (deg)";
+  std::string y_caption = "Ejectile kinetic energy (MeV)";
+  std::vector<std::string> comments;  // message lines of the run
+};
+
+// The axes: x over the angles, y over the values, each from a round value
+// below to one above with a 1-2-5 major step (x keeps the angles' own ends
+// when they are round already).
+struct CurveAxes {
+  double x_min = 0, x_max = 180, x_major = 30;
+  double y_min = 0, y_max = 1, y_major = 0.2;
+};
+CurveAxes curve_axes(const CurvePlot& plot);
+
+// A round step near span / about six: 1, 2 or 5 times a power of ten.
+double round_step(double span);
+
+// The colour of reaction n as an index into Grace's default colour map and
+// as an SVG colour; the two name the same colour.
+int curve_grace_colour(int reaction);
+const char* curve_svg_colour(int reaction);
+
+// A Grace project of its own: one xy set per curve, one symbol set per
+// turning point, a label at each curve's end, the legend.
+std::string curves_grace(const CurvePlot& plot);
+// The same page as a standalone SVG 1.1 document; each curve a <polyline>
+// with a <title>.
+std::string curves_svg(const CurvePlot& plot);
+
+}  // namespace ferund

@@ -14,7 +14,7 @@
 #      that set, up to "&", the next "@target" or the end of the file.  Set
 #      G0.S0 always, and every other set the file targets (G0.S1: the sticks
 #      of a fitted file from excited ejectile levels), holds exactly one point
-#      per row, in order, each equal to its row (x, y, dy1, dy2).  Every such
+#      per row, in order, each equal to its row (x, y, dy1, dy2; x y for the xy sets of a curve file).  Every such
 #      row is four numbers separated by commas, and no other line of the file
 #      is anything but a command, a comment, "&" or blank: a row outside a
 #      set, or before a label of its set, is reported.
@@ -89,10 +89,13 @@ awk -v dir="$tmp" '
     t ~ /^[@#]/ { drop(" before a label or command of its set"); next }
     set < 0 { bad(NR, " outside a set"); next }
     {
+        # xydydy rows "x, y, dy1, dy2" of the stick sets, or xy rows "x y"
+        # of the curve sets.
         n = split($0, f, ",")
-        ok = (n == 4)
-        for (k = 1; ok && k <= 4; k++) { f[k] = trim(f[k]); if (f[k] !~ num) ok = 0 }
-        if (ok) { pend[++np] = NR; prow[np] = NR " " f[1] " " f[2] " " f[3] " " f[4] }
+        if (n == 1) n = split(trim($0), f, /[ \t]+/)
+        ok = (n == 4 || n == 2)
+        for (k = 1; ok && k <= n; k++) { f[k] = trim(f[k]); if (f[k] !~ num) ok = 0 }
+        if (ok) { pend[++np] = NR; prow[np] = NR " " f[1] " " f[2] (n == 4 ? " " f[3] " " f[4] : "") }
         else bad(NR, "")
     }
     END { if (set >= 0) keep() }' "$agr"
@@ -100,7 +103,7 @@ touch "$tmp/badrows"
 sets=$(cat "$tmp/sets")
 for set in $sets; do touch "$tmp/rows.$set"; done
 if [ -s "$tmp/badrows" ]; then
-    problem "data lines that are not rows \"x, y, dy1, dy2\" of a set:"
+    problem "data lines that are not rows \"x, y, dy1, dy2\" or \"x y\" of a set:"
     cat "$tmp/badrows"
 fi
 
@@ -156,13 +159,15 @@ for set in $sets; do
     fi
     awk -v set="$set" 'NR == FNR { row[FNR] = $0; next }
          FNR in row {
-             split(row[FNR], r, " ")
-             same = (NF == 4)
-             for (k = 1; same && k <= 4; k++)
+             values = split(row[FNR], r, " ") - 1
+             same = (NF == values)
+             for (k = 1; same && k <= values; k++)
                  if (($k + 0) != (r[k + 1] + 0)) same = 0
              if (!same) {
-                 printf "    line %d: row %s, %s, %s, %s but point %d of G0.S%s is \"%s\"\n",
-                        r[1], r[2], r[3], r[4], r[5], FNR - 1, set, $0
+                 shown_row = r[2]
+                 for (k = 3; k <= values + 1; k++) shown_row = shown_row ", " r[k]
+                 printf "    line %d: row %s but point %d of G0.S%s is \"%s\"\n",
+                        r[1], shown_row, FNR - 1, set, $0
                  if (++shown == 20) exit
              }
          }' "$rows" "$tmp/points.$set" >"$tmp/mismatch"

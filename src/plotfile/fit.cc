@@ -39,10 +39,6 @@ constexpr double kViewBottom = 0.15;
 constexpr double kViewTop = 0.85;
 constexpr double kViewRight = 1.15;
 
-constexpr int kS0First = 260;  // "@    s0 hidden false", 1-based template line
-constexpr int kS0Last = 308;   // "@    s0 legend  \"\""
-constexpr int kBandLinesFirst = 311;
-constexpr int kBandLinesLast = 346;
 constexpr int kExcitedColour = 2;  // red in the template's colour map
 
 double round_to(double value, double unit) { return std::round(value / unit) * unit; }
@@ -442,43 +438,43 @@ void write_fitted_plot(std::ostream& out, const FittedPlot& plot) {
   for (int n = 1; n <= kTemplateLines; ++n) {
     const TemplateLine& line = kTemplate[static_cast<std::size_t>(n - 1)];
     switch (n) {
-      case 117:
+      case kWorldLine:
         write_free(out, "@    world " + round_number(world.x_min, xd) + ", 0, " + round_number(world.x_max, xd) + ", " +
                             std::to_string(bands));
         continue;
-      case 120:
+      case kViewLine:
         write_free(out, "@    view " + number(page.frame.x0, 6) + ", " + number(page.frame.y0, 6) + ", " +
                             number(page.frame.x1, 6) + ", " + number(page.frame.y1, 6));
         continue;
-      case 148:
+      case kXTickMajorLine:
         write_free(out,
                    "@    xaxis  tick major " + round_number(world.major, decimals_for(step_of(world.major).exponent)));
         continue;
-      case 149:
+      case kXTickMinorTicksLine:
         write_free(out, "@    xaxis  tick minor ticks " + std::to_string(world.minor_ticks));
         continue;
-      case 152:
+      case kXTickInOutLine:
         // Ticks outside the frame, so they cross neither the sticks at the
         // foot of the lowest band nor the labels at the top of the highest.
         write_free(out, "@    xaxis  tick out");
         continue;
-      case 153:
+      case kXTickMajorSizeLine:
         write_free(out, "@    xaxis  tick major size 0.500000");
         continue;
-      case 179:
+      case kXTickLabelSizeLine:
         // Smaller numbers under the outside ticks keep clear of the caption.
         write_free(out, "@    xaxis  ticklabel char size 0.800000");
         continue;
-      case 182:
+      case kXTickPlaceLine:
         write_free(out, "@    xaxis  tick place normal");
         continue;
-      case 162:
+      case kXTickMinorSizeLine:
         write_free(out, "@    xaxis  tick minor size 0.250000");
         continue;
-      case 199:
+      case kYTickMajorLine:
         write_free(out, "@    yaxis  tick major 1");
         continue;
-      case 300:
+      case kS0ErrorbarSizeLine:
         // The sticks end inside their band, so the error-bar caps would
         // show as bars across the stick tops.
         write_free(out, "@    s0 errorbar size 0.000000");
@@ -486,14 +482,14 @@ void write_fitted_plot(std::ostream& out, const FittedPlot& plot) {
       default:
         break;
     }
-    if (n >= kBandLinesFirst && n <= kBandLinesLast) {
-      if (n == kBandLinesFirst)
+    if (n >= kBandLinesFirstLine && n <= kBandLinesLastLine) {
+      if (n == kBandLinesFirstLine)
         for (int b = bands - 1; b >= 1; --b) line_block(out, page.frame.x0, page.frame.x1, page.band_foot(b));
       continue;
     }
-    if (n == kS0Last + 1) {
+    if (n == kS0LastLine + 1) {
       // The set of sticks from excited ejectile levels, defined beside s0.
-      for (int k = kS0First; k <= kS0Last; ++k)
+      for (int k = kS0FirstLine; k <= kS0LastLine; ++k)
         write_free(out, s1_line(kTemplate[static_cast<std::size_t>(k - 1)].text));
     }
     write_free(out, template_line(line));
@@ -516,14 +512,7 @@ void write_fitted_plot(std::ostream& out, const FittedPlot& plot) {
     string_block(out, "view", number(p.anchor_x, 12) + ", " + number(p.anchor_y, 6), 0, page.name_size,
                  fit_reaction_name(plot.reaction_codes[b]));
   }
-  // The title as the default file has it: the block after set 1's label.
-  {
-    const std::string block = reaction_label_block(plot.reaction_codes.empty() ? "" : plot.reaction_codes[0], 1,
-                                                   plot.beam_energy, plot.angle);
-    const std::size_t first = block.find("@with string");
-    const std::size_t second = block.find("@with string", first + 1);
-    if (second != std::string::npos) out << block.substr(block.rfind('\n', second) + 1);
-  }
+  out << title_block(plot.beam_energy, plot.angle);
 
   for (std::size_t b = 0; b < layout.bands.size(); ++b) {
     const BandLabels& labels = layout.bands[b];

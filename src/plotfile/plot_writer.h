@@ -24,6 +24,11 @@ char label_character(char c);
 // title after it; any other set number gives nothing.
 std::string reaction_label_block(std::string_view code, int set, double beam_energy, double angle);
 
+// The title block: "Energy Distribution at  15.0 Degrees with  35.0  MeV
+// Incident Beam" above the graph, for a beam energy in MeV and a laboratory
+// angle in radians.
+std::string title_block(double beam_energy, double angle);
+
 // The level label of one stick: anchored at (x, band) in world
 // coordinates, turned upright, showing the level's excitation energy in MeV.
 std::string level_label_block(double x, std::int32_t band, double energy);

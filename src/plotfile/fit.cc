@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "base/lines.h"
-#include "plotfile/plot_writer.h"
+#include "plotfile/grace_blocks.h"
 #include "plotfile/template.h"
 
 namespace ferund {
@@ -138,7 +138,7 @@ std::string stick_row(double energy, int band, double height) {
   return fixed_field_full(energy, 10, 4) + ", " + int_field_full(band, 1) + ", " + h + ", 0";
 }
 
-bool usable(const FittedStick& s, int bands) { return std::isfinite(s.energy) && s.band >= 0 && s.band < bands; }
+bool usable(const PageStick& s, int bands) { return std::isfinite(s.energy) && s.band >= 0 && s.band < bands; }
 
 int band_count(const FittedPlot& plot) { return std::max<int>(1, static_cast<int>(plot.reaction_codes.size())); }
 
@@ -415,7 +415,7 @@ FittedLayout fit_layout(const FittedPlot& plot) {
   FittedLayout layout;
   const int bands = band_count(plot);
   std::vector<double> energies;
-  for (const FittedStick& s : plot.sticks)
+  for (const PageStick& s : plot.sticks)
     if (usable(s, bands)) energies.push_back(s.energy);
   std::vector<std::string> names;
   for (const std::string& code : plot.reaction_codes) names.push_back(fit_reaction_name(code));
@@ -430,7 +430,7 @@ FittedLayout fit_layout(const FittedPlot& plot) {
   for (int b = 0; b < bands; ++b) {
     std::vector<LabelRequest> requests;
     for (std::size_t i : layout.band_sticks[static_cast<std::size_t>(b)]) {
-      const FittedStick& s = plot.sticks[i];
+      const PageStick& s = plot.sticks[i];
       requests.push_back({s.energy, fit_label_text(s.residual_level, s.ejectile_level)});
     }
     layout.bands.push_back(place_band_labels(layout.page, b, requests));
@@ -521,21 +521,21 @@ void write_level_labels(std::ostream& out, const FittedPlot& plot, const FittedL
   for (std::size_t b = 0; b < layout.bands.size(); ++b) {
     const BandLabels& labels = layout.bands[b];
     for (const PlacedLabel& p : labels.labels) {
-      const FittedStick& s = plot.sticks[layout.band_sticks[b][p.request]];
+      const PageStick& s = plot.sticks[layout.band_sticks[b][p.request]];
       string_block(out, "world", number(p.anchor_x, 4) + "," + number(p.anchor_y, 4), 90, labels.char_size,
                    fit_label_text(s.residual_level, s.ejectile_level));
     }
   }
 }
 
-bool on_excited_ejectile(const FittedStick& s) { return s.ejectile_level != 0; }
+bool on_excited_ejectile(const PageStick& s) { return s.ejectile_level != 0; }
 
 // The data rows of the sticks of set s0 (ejectile in its ground state), and
 // when there are any, set s1 with the others.
 void write_data_rows(std::ostream& out, const FittedPlot& plot, const FittedLayout& layout, bool excited) {
   const int bands = layout.page.world.bands;
   const auto rows = [&](bool of_excited) {
-    for (const FittedStick& s : plot.sticks) {
+    for (const PageStick& s : plot.sticks) {
       if (!usable(s, bands) || on_excited_ejectile(s) != of_excited) continue;
       const double height = layout.bands.empty() ? 1.0 : layout.bands[static_cast<std::size_t>(s.band)].stick_height;
       write_line(out, stick_row(s.energy, s.band, height));
@@ -555,7 +555,7 @@ void write_fitted_plot(std::ostream& out, const FittedPlot& plot) {
   const FittedLayout layout = fit_layout(plot);
   const int bands = layout.page.world.bands;
   const bool excited = std::any_of(plot.sticks.begin(), plot.sticks.end(),
-                                   [&](const FittedStick& s) { return usable(s, bands) && on_excited_ejectile(s); });
+                                   [&](const PageStick& s) { return usable(s, bands) && on_excited_ejectile(s); });
   write_page_head(out, layout.page);
   write_comments(out, plot, layout);
   write_names(out, plot, layout);

@@ -1,10 +1,9 @@
-#include "plotfile/plot_writer.h"
+#include "plotfile/grace_blocks.h"
 
 #include <array>
 #include <sstream>
 
 #include "base/lines.h"
-#include "plotfile/template.h"
 
 namespace ferund {
 namespace {
@@ -91,9 +90,5 @@ std::string level_label_block(double x, std::int32_t band, double energy) {
 std::string data_row(double x, std::int32_t band) {
   return fixed_field_full(x, 10, 4) + ", " + int_field_full(band, 1) + ", 1, 0";
 }
-
-void PlotWriter::write_template() { ferund::write_template(out_); }
-
-void PlotWriter::data_row(double x, std::int32_t band) { write_line(out_, ferund::data_row(x, band)); }
 
 }  // namespace ferund

@@ -7,7 +7,7 @@
 #include <limits>
 #include <sstream>
 
-#include "plotfile/plot_writer.h"
+#include "plotfile/grace_blocks.h"
 #include "plotfile/svg_page.h"
 
 namespace ferund {

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "base/lines.h"
-#include "plotfile/plot_writer.h"
+#include "plotfile/grace_blocks.h"
 #include "plotfile/template.h"
 
 namespace ferund {
@@ -39,10 +39,6 @@ constexpr double kViewBottom = 0.15;
 constexpr double kViewTop = 0.85;
 constexpr double kViewRight = 1.15;
 
-constexpr int kS0First = 260;  // "@    s0 hidden false", 1-based template line
-constexpr int kS0Last = 308;   // "@    s0 legend  \"\""
-constexpr int kBandLinesFirst = 311;
-constexpr int kBandLinesLast = 346;
 constexpr int kExcitedColour = 2;  // red in the template's colour map
 
 double round_to(double value, double unit) { return std::round(value / unit) * unit; }
@@ -142,7 +138,7 @@ std::string stick_row(double energy, int band, double height) {
   return fixed_field_full(energy, 10, 4) + ", " + int_field_full(band, 1) + ", " + h + ", 0";
 }
 
-bool usable(const FittedStick& s, int bands) { return std::isfinite(s.energy) && s.band >= 0 && s.band < bands; }
+bool usable(const PageStick& s, int bands) { return std::isfinite(s.energy) && s.band >= 0 && s.band < bands; }
 
 int band_count(const FittedPlot& plot) { return std::max<int>(1, static_cast<int>(plot.reaction_codes.size())); }
 
@@ -286,130 +282,140 @@ std::string fit_label_text(double residual_level, double ejectile_level) {
 
 namespace {
 
+constexpr double kFloorLabelSize = kFitLabelSizes[std::size(kFitLabelSizes) - 1];
+
 struct Candidate {
   std::size_t request;
   double centre;  // view x of the stick
   double length;  // text length at char size 1
 };
 
-// First-fit into `rows` rows, right to left. Returns the placed labels
-// (row and view box); the others are left out.
-std::vector<PlacedLabel> pack(const FitPage& page, int band, const std::vector<Candidate>& order, double size, int rows,
-                              double row_height, double stick_top) {
-  const double width = kFitDigitHeight * size;
-  std::vector<double> left(static_cast<std::size_t>(rows), INFINITY);
-  std::vector<PlacedLabel> placed;
-  for (const Candidate& c : order) {
-    double x1 = c.centre + width / 2;
-    x1 = std::min(x1, page.frame.x1 - kFitLabelGap);
-    x1 = std::max(x1, page.frame.x0 + kFitLabelGap + width);
-    for (int r = 0; r < rows; ++r) {
-      if (x1 + kFitLabelGap > left[static_cast<std::size_t>(r)]) continue;
-      left[static_cast<std::size_t>(r)] = x1 - width;
-      PlacedLabel label;
-      label.request = c.request;
-      label.row = r;
-      label.box = {x1 - width, stick_top + kFitLabelGap + r * (row_height + kFitLabelGap), x1, 0};
-      label.box.y1 = label.box.y0 + c.length * size;
-      (void)band;
-      placed.push_back(label);
-      break;
-    }
-  }
-  return placed;
-}
-
-}  // namespace
-
-BandLabels place_band_labels(const FitPage& page, int band, const std::vector<LabelRequest>& requests) {
-  BandLabels result;
-  const double height = page.band_height();
-  const double foot = page.band_foot(band);
+// The requests whose sticks lie on the page, highest energy (lowest
+// excitation) first, equal energies in request order.
+std::vector<Candidate> candidates_on_page(const FitPage& page, const std::vector<LabelRequest>& requests) {
   std::vector<Candidate> all;
   for (std::size_t i = 0; i < requests.size(); ++i) {
     const LabelRequest& r = requests[i];
     if (!std::isfinite(r.energy) || r.energy < page.world.x_min || r.energy > page.world.x_max) continue;
     all.push_back({i, page.to_view_x(r.energy), fit_text_length(r.text)});
   }
-  // Highest energy (lowest excitation) first; equal energies in request order.
   std::stable_sort(all.begin(), all.end(), [](const Candidate& a, const Candidate& b) { return a.centre > b.centre; });
+  return all;
+}
 
-  const double region = height * (1 - kFitMinStickHeight);
-  std::vector<Candidate> order = all;
-  std::vector<PlacedLabel> best;
-  double best_size = kFitLabelSizes[0];
-  int best_rows = 0;
-  double best_row_height = 0;
-  while (!order.empty()) {
-    double longest = 0;
-    for (const Candidate& c : order) longest = std::max(longest, c.length);
-    bool done = false;
-    bool any_room = false;
-    for (double size : kFitLabelSizes) {
-      const double row_height = longest * size;
-      const int fit = static_cast<int>(std::floor((region - kFitLabelGap) / (row_height + kFitLabelGap)));
-      if (fit < 1) continue;
-      any_room = true;
-      const bool floor_size = size == kFitLabelSizes[std::size(kFitLabelSizes) - 1];
-      const int most = floor_size ? fit : 1;
-      for (int rows = 1; rows <= most; ++rows) {
-        const double used = kFitLabelGap + rows * (row_height + kFitLabelGap);
-        std::vector<PlacedLabel> placed = pack(page, band, order, size, rows, row_height, foot + height - used);
-        const bool all_placed = placed.size() == order.size();
-        if (all_placed || (floor_size && rows == most)) {
-          best = std::move(placed);
-          best_size = size;
-          best_rows = rows;
-          best_row_height = row_height;
-          done = true;
-          break;
-        }
-      }
-      if (done) break;
-    }
-    if (done) break;
-    if (!any_room) {
-      // The longest labels stand taller than the band allows even at the
-      // floor size: leave them out and lay out the others.
-      std::vector<Candidate> shorter;
-      for (const Candidate& c : order)
-        if (c.length < longest) shorter.push_back(c);
-      order = std::move(shorter);
-    }
-  }
+// How many label rows `row_height` high the label region of a band holds.
+int rows_in(double region, double row_height) {
+  return static_cast<int>(std::floor((region - kFitLabelGap) / (row_height + kFitLabelGap)));
+}
 
-  result.char_size = best_size;
-  if (best.empty()) {
-    result.left_out = requests.size();
-    return result;
+double longest_length(const std::vector<Candidate>& order) {
+  double longest = 0;
+  for (const Candidate& c : order) longest = std::max(longest, c.length);
+  return longest;
+}
+
+// Rows of labels laid out at one char size.
+struct Packing {
+  std::vector<PlacedLabel> labels;
+  double size = kFitLabelSizes[0];
+  double row_height = 0;  // view units, the longest label's length at `size`
+};
+
+// First-fit into `rows` rows under `top` (the band's top), right to left.
+// The labels that find no room are left out.
+Packing pack(const FitPage& page, double top, const std::vector<Candidate>& order, double size, int rows) {
+  Packing packing;
+  packing.size = size;
+  packing.row_height = longest_length(order) * size;
+  const double stick_top = top - (kFitLabelGap + rows * (packing.row_height + kFitLabelGap));
+  const double width = kFitDigitHeight * size;
+  std::vector<double> left(static_cast<std::size_t>(rows), INFINITY);
+  for (const Candidate& c : order) {
+    double x1 = c.centre + width / 2;
+    x1 = std::min(x1, page.frame.x1 - kFitLabelGap);
+    x1 = std::max(x1, page.frame.x0 + kFitLabelGap + width);
+    const auto row = std::find_if(left.begin(), left.end(), [&](double l) { return x1 + kFitLabelGap <= l; });
+    if (row == left.end()) continue;
+    *row = x1 - width;
+    PlacedLabel label;
+    label.request = c.request;
+    label.row = static_cast<int>(row - left.begin());
+    label.box = {x1 - width, stick_top + kFitLabelGap + label.row * (packing.row_height + kFitLabelGap), x1, 0};
+    label.box.y1 = label.box.y0 + c.length * size;
+    packing.labels.push_back(label);
   }
-  int rows_used = 0;
-  for (const PlacedLabel& p : best) rows_used = std::max(rows_used, p.row + 1);
-  (void)best_rows;
-  // The rows sit right under the band's top; the sticks end below the
-  // lowest row. Rows not needed give their room back to the sticks.
-  const double used = kFitLabelGap + rows_used * (best_row_height + kFitLabelGap);
-  result.rows = rows_used;
+  return packing;
+}
+
+// The largest char size at which one row holds every label; failing that,
+// at the floor size the fewest rows that hold them all, or as many rows as
+// the band has room for. Every candidate fits the region in one row at the
+// floor size.
+Packing choose_packing(const FitPage& page, double top, double region, const std::vector<Candidate>& order) {
+  const double longest = longest_length(order);
+  for (double size : kFitLabelSizes) {
+    if (size == kFloorLabelSize) break;
+    if (rows_in(region, longest * size) < 1) continue;
+    Packing one_row = pack(page, top, order, size, 1);
+    if (one_row.labels.size() == order.size()) return one_row;
+  }
+  const int most = rows_in(region, longest * kFloorLabelSize);
+  for (int rows = 1; rows < most; ++rows) {
+    Packing packing = pack(page, top, order, kFloorLabelSize, rows);
+    if (packing.labels.size() == order.size()) return packing;
+  }
+  return pack(page, top, order, kFloorLabelSize, most);
+}
+
+// The rows sit right under the band's top and the sticks end below the
+// lowest row used (rows not needed give their room back to the sticks);
+// each label's anchor is put in world units, rounded as written.
+BandLabels settle(const FitPage& page, int band, const std::vector<LabelRequest>& requests, Packing packing) {
+  BandLabels result;
+  const double height = page.band_height();
+  const double foot = page.band_foot(band);
+  result.char_size = packing.size;
+  for (const PlacedLabel& p : packing.labels) result.rows = std::max(result.rows, p.row + 1);
+  const double used = kFitLabelGap + result.rows * (packing.row_height + kFitLabelGap);
   result.stick_height = std::floor((height - used) / height * 1e4) / 1e4;
   const double stick_top = foot + result.stick_height * height;
-  for (PlacedLabel& p : best) {
-    const LabelRequest& r = requests[p.request];
-    const double y0 = stick_top + kFitLabelGap + p.row * (best_row_height + kFitLabelGap);
+  for (PlacedLabel& p : packing.labels) {
+    const double y0 = stick_top + kFitLabelGap + p.row * (packing.row_height + kFitLabelGap);
     p.anchor_x = round_to(page.to_world_x(p.box.x1), 1e-4);
     p.anchor_y = round_to(band + (y0 - foot) / height, 1e-4);
-    p.box = label_box(page.to_view_x(p.anchor_x), foot + (p.anchor_y - band) * height, r.text, best_size);
+    p.box = label_box(page.to_view_x(p.anchor_x), foot + (p.anchor_y - band) * height, requests[p.request].text,
+                      packing.size);
   }
-  std::sort(best.begin(), best.end(), [](const PlacedLabel& a, const PlacedLabel& b) { return a.request < b.request; });
-  result.left_out = requests.size() - best.size();
-  result.labels = std::move(best);
+  std::sort(packing.labels.begin(), packing.labels.end(),
+            [](const PlacedLabel& a, const PlacedLabel& b) { return a.request < b.request; });
+  result.left_out = requests.size() - packing.labels.size();
+  result.labels = std::move(packing.labels);
   return result;
+}
+
+}  // namespace
+
+BandLabels place_band_labels(const FitPage& page, int band, const std::vector<LabelRequest>& requests) {
+  // The labels stand in the band's top part; the sticks keep the rest.
+  const double region = page.band_height() * (1 - kFitMinStickHeight);
+  std::vector<Candidate> order = candidates_on_page(page, requests);
+  // A label that stands taller than the region even at the floor size is
+  // left out.
+  std::erase_if(order, [&](const Candidate& c) { return rows_in(region, c.length * kFloorLabelSize) < 1; });
+  if (order.empty()) {
+    BandLabels none;
+    none.left_out = requests.size();
+    return none;
+  }
+  const double top = page.band_foot(band) + page.band_height();
+  return settle(page, band, requests, choose_packing(page, top, region, order));
 }
 
 FittedLayout fit_layout(const FittedPlot& plot) {
   FittedLayout layout;
   const int bands = band_count(plot);
   std::vector<double> energies;
-  for (const FittedStick& s : plot.sticks)
+  for (const PageStick& s : plot.sticks)
     if (usable(s, bands)) energies.push_back(s.energy);
   std::vector<std::string> names;
   for (const std::string& code : plot.reaction_codes) names.push_back(fit_reaction_name(code));
@@ -424,7 +430,7 @@ FittedLayout fit_layout(const FittedPlot& plot) {
   for (int b = 0; b < bands; ++b) {
     std::vector<LabelRequest> requests;
     for (std::size_t i : layout.band_sticks[static_cast<std::size_t>(b)]) {
-      const FittedStick& s = plot.sticks[i];
+      const PageStick& s = plot.sticks[i];
       requests.push_back({s.energy, fit_label_text(s.residual_level, s.ejectile_level)});
     }
     layout.bands.push_back(place_band_labels(layout.page, b, requests));
@@ -432,129 +438,133 @@ FittedLayout fit_layout(const FittedPlot& plot) {
   return layout;
 }
 
-void write_fitted_plot(std::ostream& out, const FittedPlot& plot) {
-  const FittedLayout layout = fit_layout(plot);
-  const FitPage& page = layout.page;
+namespace {
+
+// A line of the fitted page in place of the template's line `number`.
+struct PageLine {
+  int number;
+  std::string text;
+};
+
+// The world, view and ticks of the fitted page, and the lines of the
+// template's style that its sticks and outside ticks need changed.
+std::vector<PageLine> page_lines(const FitPage& page) {
   const FitWorld& world = page.world;
-  const int bands = world.bands;
   const int xd = world_decimals(world);
+  return {
+      {kWorldLine, "@    world " + round_number(world.x_min, xd) + ", 0, " + round_number(world.x_max, xd) + ", " +
+                       std::to_string(world.bands)},
+      {kViewLine, "@    view " + number(page.frame.x0, 6) + ", " + number(page.frame.y0, 6) + ", " +
+                      number(page.frame.x1, 6) + ", " + number(page.frame.y1, 6)},
+      {kXTickMajorLine,
+       "@    xaxis  tick major " + round_number(world.major, decimals_for(step_of(world.major).exponent))},
+      {kXTickMinorTicksLine, "@    xaxis  tick minor ticks " + std::to_string(world.minor_ticks)},
+      // Ticks outside the frame, so they cross neither the sticks at the
+      // foot of the lowest band nor the labels at the top of the highest.
+      {kXTickInOutLine, "@    xaxis  tick out"},
+      {kXTickMajorSizeLine, "@    xaxis  tick major size 0.500000"},
+      {kXTickMinorSizeLine, "@    xaxis  tick minor size 0.250000"},
+      // Smaller numbers under the outside ticks keep clear of the caption.
+      {kXTickLabelSizeLine, "@    xaxis  ticklabel char size 0.800000"},
+      {kXTickPlaceLine, "@    xaxis  tick place normal"},
+      {kYTickMajorLine, "@    yaxis  tick major 1"},
+      // The sticks end inside their band, so the error-bar caps would
+      // show as bars across the stick tops.
+      {kS0ErrorbarSizeLine, "@    s0 errorbar size 0.000000"},
+  };
+}
 
-  for (int n = 1; n <= kTemplateLines; ++n) {
-    const TemplateLine& line = kTemplate[static_cast<std::size_t>(n - 1)];
-    switch (n) {
-      case 117:
-        write_free(out, "@    world " + round_number(world.x_min, xd) + ", 0, " + round_number(world.x_max, xd) + ", " +
-                            std::to_string(bands));
-        continue;
-      case 120:
-        write_free(out, "@    view " + number(page.frame.x0, 6) + ", " + number(page.frame.y0, 6) + ", " +
-                            number(page.frame.x1, 6) + ", " + number(page.frame.y1, 6));
-        continue;
-      case 148:
-        write_free(out,
-                   "@    xaxis  tick major " + round_number(world.major, decimals_for(step_of(world.major).exponent)));
-        continue;
-      case 149:
-        write_free(out, "@    xaxis  tick minor ticks " + std::to_string(world.minor_ticks));
-        continue;
-      case 152:
-        // Ticks outside the frame, so they cross neither the sticks at the
-        // foot of the lowest band nor the labels at the top of the highest.
-        write_free(out, "@    xaxis  tick out");
-        continue;
-      case 153:
-        write_free(out, "@    xaxis  tick major size 0.500000");
-        continue;
-      case 179:
-        // Smaller numbers under the outside ticks keep clear of the caption.
-        write_free(out, "@    xaxis  ticklabel char size 0.800000");
-        continue;
-      case 182:
-        write_free(out, "@    xaxis  tick place normal");
-        continue;
-      case 162:
-        write_free(out, "@    xaxis  tick minor size 0.250000");
-        continue;
-      case 199:
-        write_free(out, "@    yaxis  tick major 1");
-        continue;
-      case 300:
-        // The sticks end inside their band, so the error-bar caps would
-        // show as bars across the stick tops.
-        write_free(out, "@    s0 errorbar size 0.000000");
-        continue;
-      default:
-        break;
-    }
-    if (n >= kBandLinesFirst && n <= kBandLinesLast) {
-      if (n == kBandLinesFirst)
-        for (int b = bands - 1; b >= 1; --b) line_block(out, page.frame.x0, page.frame.x1, page.band_foot(b));
-      continue;
-    }
-    if (n == kS0Last + 1) {
-      // The set of sticks from excited ejectile levels, defined beside s0.
-      for (int k = kS0First; k <= kS0Last; ++k)
-        write_free(out, s1_line(kTemplate[static_cast<std::size_t>(k - 1)].text));
-    }
-    write_free(out, template_line(line));
+// Template lines `first`..`last`, each replaced where `replaced` has a line.
+void write_template_lines(std::ostream& out, int first, int last, const std::vector<PageLine>& replaced) {
+  for (int n = first; n <= last; ++n) {
+    const auto line = std::find_if(replaced.begin(), replaced.end(), [n](const PageLine& l) { return l.number == n; });
+    write_free(out, line != replaced.end() ? line->text : template_line(template_entry(n)));
   }
+}
 
+// The template of the fitted page: its page lines in place, set s1 (the
+// sticks from excited ejectile levels) defined after s0 like it, and a line
+// between each two of its bands instead of the template's three.
+void write_page_head(std::ostream& out, const FitPage& page) {
+  static_assert(kS0LastLine < kBandLinesFirstLine);
+  const std::vector<PageLine> replaced = page_lines(page);
+  write_template_lines(out, 1, kS0LastLine, replaced);
+  for (int k = kS0FirstLine; k <= kS0LastLine; ++k) write_free(out, s1_line(template_entry(k).text));
+  write_template_lines(out, kS0LastLine + 1, kBandLinesFirstLine - 1, replaced);
+  for (int b = page.world.bands - 1; b >= 1; --b) line_block(out, page.frame.x0, page.frame.x1, page.band_foot(b));
+  write_template_lines(out, kBandLinesLastLine + 1, kTemplateLines, replaced);
+}
+
+// The message lines of the run, then for each band whose level labels did
+// not all find room a line that counts those left out.
+void write_comments(std::ostream& out, const FittedPlot& plot, const FittedLayout& layout) {
   for (const std::string& c : plot.comments) out << comment_line(c);
-  if (plot.level_labels) {
-    for (std::size_t b = 0; b < layout.bands.size(); ++b) {
-      const BandLabels& labels = layout.bands[b];
-      if (labels.left_out == 0) continue;
-      const std::size_t total = layout.band_sticks[b].size();
-      const std::string name = b < plot.reaction_codes.size() ? fit_reaction_name(plot.reaction_codes[b]) : "band 0";
-      out << comment_line(" " + std::to_string(labels.left_out) + " of " + std::to_string(total) + " level labels of " +
-                          name + " left out: their sticks stand closer than the labels are wide.");
-    }
+  for (std::size_t b = 0; b < layout.bands.size(); ++b) {
+    const std::size_t left_out = layout.bands[b].left_out;
+    if (left_out == 0) continue;
+    const std::size_t total = layout.band_sticks[b].size();
+    const std::string name = b < plot.reaction_codes.size() ? fit_reaction_name(plot.reaction_codes[b]) : "band 0";
+    out << comment_line(" " + std::to_string(left_out) + " of " + std::to_string(total) + " level labels of " + name +
+                        " left out: their sticks stand closer than the labels are wide.");
   }
+}
 
+void write_names(std::ostream& out, const FittedPlot& plot, const FittedLayout& layout) {
   for (std::size_t b = 0; b < layout.names.size(); ++b) {
     const NamePlacement& p = layout.names[b];
-    string_block(out, "view", number(p.anchor_x, 12) + ", " + number(p.anchor_y, 6), 0, page.name_size,
+    string_block(out, "view", number(p.anchor_x, 12) + ", " + number(p.anchor_y, 6), 0, layout.page.name_size,
                  fit_reaction_name(plot.reaction_codes[b]));
   }
-  // The title as the default file has it: the block after set 1's label.
-  {
-    const std::string block = reaction_label_block(plot.reaction_codes.empty() ? "" : plot.reaction_codes[0], 1,
-                                                   plot.beam_energy, plot.angle);
-    const std::size_t first = block.find("@with string");
-    const std::size_t second = block.find("@with string", first + 1);
-    if (second != std::string::npos) out << block.substr(block.rfind('\n', second) + 1);
-  }
+}
 
+void write_level_labels(std::ostream& out, const FittedPlot& plot, const FittedLayout& layout) {
   for (std::size_t b = 0; b < layout.bands.size(); ++b) {
     const BandLabels& labels = layout.bands[b];
     for (const PlacedLabel& p : labels.labels) {
-      const FittedStick& s = plot.sticks[layout.band_sticks[b][p.request]];
+      const PageStick& s = plot.sticks[layout.band_sticks[b][p.request]];
       string_block(out, "world", number(p.anchor_x, 4) + "," + number(p.anchor_y, 4), 90, labels.char_size,
                    fit_label_text(s.residual_level, s.ejectile_level));
     }
   }
+}
 
-  bool excited = false;
-  for (const FittedStick& s : plot.sticks) excited = excited || (usable(s, bands) && s.ejectile_level != 0);
-  if (excited)
-    string_block(out, "view", number(kFitNameX, 12) + ", " + number(kFitNoteY, 6), 0, kFitNoteSize, kFitExcitedNote,
-                 kExcitedColour);
+bool on_excited_ejectile(const PageStick& s) { return s.ejectile_level != 0; }
 
-  auto height_of = [&](int band) {
-    return layout.bands.empty() ? 1.0 : layout.bands[static_cast<std::size_t>(band)].stick_height;
+// The data rows of the sticks of set s0 (ejectile in its ground state), and
+// when there are any, set s1 with the others.
+void write_data_rows(std::ostream& out, const FittedPlot& plot, const FittedLayout& layout, bool excited) {
+  const int bands = layout.page.world.bands;
+  const auto rows = [&](bool of_excited) {
+    for (const PageStick& s : plot.sticks) {
+      if (!usable(s, bands) || on_excited_ejectile(s) != of_excited) continue;
+      const double height = layout.bands.empty() ? 1.0 : layout.bands[static_cast<std::size_t>(s.band)].stick_height;
+      write_line(out, stick_row(s.energy, s.band, height));
+    }
   };
-  for (const FittedStick& s : plot.sticks) {
-    if (!usable(s, bands) || s.ejectile_level != 0) continue;
-    write_line(out, stick_row(s.energy, s.band, height_of(s.band)));
-  }
+  rows(false);
   if (!excited) return;
   write_line(out, "&");
   write_free(out, "@target G0.S1");
   write_free(out, "@type xydydy");
-  for (const FittedStick& s : plot.sticks) {
-    if (!usable(s, bands) || s.ejectile_level == 0) continue;
-    write_line(out, stick_row(s.energy, s.band, height_of(s.band)));
-  }
+  rows(true);
+}
+
+}  // namespace
+
+void write_fitted_plot(std::ostream& out, const FittedPlot& plot) {
+  const FittedLayout layout = fit_layout(plot);
+  const int bands = layout.page.world.bands;
+  const bool excited = std::any_of(plot.sticks.begin(), plot.sticks.end(),
+                                   [&](const PageStick& s) { return usable(s, bands) && on_excited_ejectile(s); });
+  write_page_head(out, layout.page);
+  write_comments(out, plot, layout);
+  write_names(out, plot, layout);
+  out << title_block(plot.beam_energy, plot.angle);
+  write_level_labels(out, plot, layout);
+  if (excited)
+    string_block(out, "view", number(kFitNameX, 12) + ", " + number(kFitNoteY, 6), 0, kFitNoteSize, kFitExcitedNote,
+                 kExcitedColour);
+  write_data_rows(out, plot, layout, excited);
 }
 
 }  // namespace ferund

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "plotfile/page.h"
+
 namespace ferund {
 
 // ---- Text metrics of Grace's font 0 (Times-Roman), in view units ---------
@@ -149,20 +151,15 @@ std::string fit_label_text(double residual_level, double ejectile_level);
 
 // ---- The file -------------------------------------------------------------
 
-struct FittedStick {
-  double energy = 0;          // ejectile energy, MeV
-  int band = 0;               // index into reaction_codes
-  double residual_level = 0;  // MeV
-  double ejectile_level = 0;  // MeV; nonzero: the stick goes to set s1
-};
-
 struct FittedPlot {
   std::vector<std::string> reaction_codes;  // 25-character codes as typed, one per band
   double beam_energy = 0;                   // MeV
   double angle = 0;                         // rad
   bool level_labels = false;
   std::vector<std::string> comments;  // message lines, written as comment lines
-  std::vector<FittedStick> sticks;
+  // Each in the band of its reaction code; a stick of an excited ejectile
+  // (ejectile_level nonzero) goes to set s1.
+  std::vector<PageStick> sticks;
 };
 
 // The whole layout of a plot, as the writer puts it on the page.

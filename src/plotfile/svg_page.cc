@@ -103,7 +103,7 @@ void frame_and_ticks(std::ostream& out, const FitPage& page, const std::string& 
        std::string("font-family=\"") + kFont + "\" text-anchor=\"middle\" class=\"caption\"");
 }
 
-bool on_page(const FittedStick& s, const FitPage& page) {
+bool on_page(const PageStick& s, const FitPage& page) {
   return std::isfinite(s.energy) && s.band >= 0 && s.band < page.world.bands && s.energy >= page.world.x_min &&
          s.energy <= page.world.x_max;
 }
@@ -114,7 +114,7 @@ void sticks(std::ostream& out, const SvgPlot& svg, const FittedLayout& layout) {
   const FitPage& page = layout.page;
   out << "<g class=\"sticks\" stroke-width=\"1.2\">\n";
   for (std::size_t i = 0; i < svg.plot.sticks.size(); ++i) {
-    const FittedStick& s = svg.plot.sticks[i];
+    const PageStick& s = svg.plot.sticks[i];
     if (!on_page(s, page)) continue;
     const auto band = static_cast<std::size_t>(s.band);
     const double height = layout.bands.empty() ? 1.0 : layout.bands[band].stick_height;
@@ -145,7 +145,7 @@ void labels(std::ostream& out, const SvgPlot& svg, const FittedLayout& layout) {
     const double stick_top = foot + band.stick_height * page.band_height();
     for (const PlacedLabel& p : band.labels) {
       const std::size_t stick = layout.band_sticks[b][p.request];
-      const FittedStick& s = svg.plot.sticks[stick];
+      const PageStick& s = svg.plot.sticks[stick];
       const double anchor_x = page.to_view_x(p.anchor_x);
       const double anchor_y = page.band_foot(0) + (p.anchor_y) * page.band_height();
       const double stick_x = page.to_view_x(s.energy);
@@ -176,7 +176,7 @@ void names_and_title(std::ostream& out, const SvgPlot& svg, const FittedLayout& 
 // What the colour and the dashes mean, under the names.
 void legend(std::ostream& out, const SvgPlot& svg) {
   bool excited = false, second = false;
-  for (const FittedStick& s : svg.plot.sticks) excited = excited || s.ejectile_level != 0;
+  for (const PageStick& s : svg.plot.sticks) excited = excited || s.ejectile_level != 0;
   for (const SvgStickNote& n : svg.notes) second = second || n.solution == 2;
   if (!excited && !second) return;
   std::string legend_text;

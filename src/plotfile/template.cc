@@ -376,4 +376,8 @@ std::string template_line(const TemplateLine& line) {
   return text;
 }
 
+void write_template(std::ostream& out) {
+  for (const TemplateLine& line : kTemplate) write_free(out, template_line(line));
+}
+
 }  // namespace ferund

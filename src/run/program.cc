@@ -65,7 +65,7 @@ int run_program(const std::vector<std::string>& arguments, std::istream& in, std
 
   const bool scripted = !reactions.empty();
   Session session(disk, scripted ? err : out, options.files);
-  if (options.fit) session.fit_page();
+  session.choose_page(options.fit ? PageKind::kFitted : PageKind::kFixed);
   // The stick table, when asked for, once the plot file is complete.
   auto write_table = [&] {
     if (options.table)

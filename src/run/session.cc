@@ -5,7 +5,6 @@
 #include "base/capacity.h"
 #include "base/failure.h"
 #include "base/lines.h"
-#include "plotfile/fit.h"
 
 namespace ferund {
 
@@ -16,13 +15,13 @@ Session::~Session() = default;
 
 void Session::open_plot() {
   plot_file_ = disk_.create_output(names_.plot);
-  plot_ = std::make_unique<PlotWriter>(plot_file_->stream());
-  if (!fitted_) plot_->write_template();
+  page_ = make_page(page_kind_, plot_file_->stream());
+  page_->start();
   check_plot();
 }
 
 void Session::check_plot() {
-  if (plot_->good()) return;
+  if (page_->good()) return;
   const int error = plot_file_->write_error();
   throw RunFailure("cannot write " + names_.plot + (error ? ": " + std::string(std::strerror(error)) : ""));
 }
@@ -31,12 +30,7 @@ CommentSink Session::plot_comments() {
   return [this](std::string_view line) { plot_comment(line); };
 }
 
-void Session::plot_comment(std::string_view line) {
-  if (fitted_)
-    fitted_comments_.emplace_back(line);
-  else
-    plot_->comment(line);
-}
+void Session::plot_comment(std::string_view line) { page_->comment(line); }
 
 void Session::load_masses() {
   std::string& buffer = wallet_.read_buffer();
@@ -115,42 +109,24 @@ void Session::add_reaction(const Reaction& reaction, const std::vector<double>& 
     notes_ << note.line << '\n';
   }
   sticks_.insert(sticks_.end(), result.sticks.begin(), result.sticks.end());
-  if (swept.band == 0) {
-    first_beam_energy_ = beam_energies.at(0);
-    angles_ = typed_angles;
-  }
-  if (swept.band < 4 && !fitted_)
-    plot_->reaction_label(reaction.code, swept.band + 1, beam_energies.at(0), angles.at(0));
+  if (swept.band == 0) angles_ = typed_angles;
+  page_->reaction(reaction.code, swept.band, beam_energies.at(0), angles.at(0));
   check_plot();
   reactions_.push_back(std::move(swept));
 }
 
 void Session::abandon_plot() {
   if (plot_replaced_) return;
-  plot_.reset();
+  page_.reset();
   plot_file_.reset();
 }
 
 void Session::finish(bool level_labels) {
-  if (fitted_) {
-    FittedPlot page;
-    for (const SweptReaction& r : reactions_) page.reaction_codes.push_back(r.reaction.code);
-    page.beam_energy = first_beam_energy_;
-    page.angle = angles_.at(0).radians;
-    page.level_labels = level_labels;
-    page.comments = fitted_comments_;
-    for (const Stick& s : sticks_) page.sticks.push_back({s.energy, s.band, s.residual_level, s.ejectile_level});
-    write_fitted_plot(plot_file_->stream(), page);
-    plot_->flush();
-    check_plot();
-    plot_file_->commit();
-    plot_replaced_ = true;
-    return;
-  }
-  if (level_labels)
-    for (const Stick& s : sticks_) plot_->level_label(s.energy, s.band, s.residual_level);
-  for (const Stick& s : sticks_) plot_->data_row(s.energy, s.band);
-  plot_->flush();
+  std::vector<PageStick> sticks;
+  sticks.reserve(sticks_.size());
+  for (const Stick& s : sticks_) sticks.push_back({s.energy, s.band, s.residual_level, s.ejectile_level, s.solution});
+  page_->finish(sticks, level_labels);
+  page_->flush();
   check_plot();
   plot_file_->commit();
   plot_replaced_ = true;

@@ -17,7 +17,7 @@
 #include "nucdata/levels.h"
 #include "nucdata/mass_table.h"
 #include "nucdata/wallet.h"
-#include "plotfile/plot_writer.h"
+#include "plotfile/page.h"
 #include "run/disk.h"
 
 namespace ferund {
@@ -48,26 +48,24 @@ class Session {
   // go to `notes`.
   Session(Disk& disk, std::ostream& notes, FileNames names = {});
 
-  // A plot whose page fits the sticks, every reaction named and the labels
-  // placed apart, instead of the fixed page; the file is then written whole
-  // at the end.
-  void fit_page() { fitted_ = true; }
+  // The page the plot file shows (before open_plot; the fixed page unless
+  // another is chosen).
+  void choose_page(PageKind kind) { page_kind_ = kind; }
   ~Session();
 
-  bool plot_open() const { return plot_ != nullptr; }
-  // Creates the plot file and writes its template.
+  bool plot_open() const { return page_ != nullptr; }
+  // Creates the plot file and starts its page.
   void open_plot();
   // Reads the mass table again (every reaction does).
   void load_masses();
   // Where the messages of a rejected reaction code go in the plot file.
   CommentSink plot_comments();
   // Loads the levels of the residual and the ejectile, sweeps the reaction
-  // over the energies and angles, writes its notes and, for the first four
-  // reactions, its label (the first one with the title, showing the first
-  // energy and angle).
+  // over the energies and angles, writes its notes and hands the reaction
+  // to the page (with the first energy and angle, which the title shows).
   void add_reaction(const Reaction& reaction, const std::vector<double>& beam_energies,
                     const std::vector<TypedAngle>& angles);
-  // The level labels (when wanted) and the data rows; the plot file is then
+  // The page's sticks and level labels (when wanted); the plot file is then
   // complete and takes its place.
   void finish(bool level_labels);
   // Drops an unfinished plot file (its temporary file goes).
@@ -95,16 +93,14 @@ class Session {
   WalletCache wallet_;
   LevelCache levels_;
   std::unique_ptr<OutputFile> plot_file_;
-  std::unique_ptr<PlotWriter> plot_;
+  PageKind page_kind_ = PageKind::kFixed;
+  std::unique_ptr<PlotPage> page_;
   std::vector<Stick> sticks_;
   std::vector<SweptReaction> reactions_;
   bool wallet_note_given_ = false;
   bool level_note_given_ = false;
   bool capacity_note_given_ = false;
   bool plot_replaced_ = false;
-  bool fitted_ = false;
-  std::vector<std::string> fitted_comments_;  // the plot file's comment lines, kept for the fitted page
-  double first_beam_energy_ = 0;
   std::vector<TypedAngle> angles_;
 };
 

@@ -6,14 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "plotfile/plot_writer.h"
-
 namespace ferund {
 namespace {
 
 std::vector<std::string> written_lines() {
   std::ostringstream out;
-  PlotWriter(out).write_template();
+  write_template(out);
   const std::string text = out.str();
   EXPECT_EQ('\n', text.back());
   std::vector<std::string> lines;
@@ -67,6 +65,41 @@ TEST(Template, RegionBlocksRepeatWithTheirNumber) {
       expected.replace(expected.find("r0"), 2, "r" + std::to_string(k));
       EXPECT_EQ(expected, lines[static_cast<std::size_t>(70 + 7 * k + i)]);
     }
+}
+
+// A page puts its own lines in place of these by name: a template whose lines
+// moved would have it overwrite the wrong ones.
+TEST(Template, NamedLinesHoldWhatTheirNamesSay) {
+  struct {
+    int number;
+    std::string_view text;
+  } cases[] = {
+      {kWorldLine, "@    world 4, 0, 20, 4"},
+      {kViewLine, "@    view 0.150000, 0.150000, 1.150000,         0.850000"},
+      {kXTickMajorLine, "@    xaxis  tick major 1"},
+      {kXTickMinorTicksLine, "@    xaxis  tick minor ticks 1"},
+      {kXTickInOutLine, "@    xaxis  tick in"},
+      {kXTickMajorSizeLine, "@    xaxis  tick major size 1.000000"},
+      {kXTickMinorSizeLine, "@    xaxis  tick minor size 0.000000"},
+      {kXTickLabelSizeLine, "@    xaxis  ticklabel char size 1.000000"},
+      {kXTickPlaceLine, "@    xaxis  tick place both"},
+      {kYTickMajorLine, "@    yaxis  tick major 0.2"},
+      {kS0FirstLine, "@    s0 hidden false"},
+      {kS0ErrorbarSizeLine, "@    s0 errorbar size 10.000000"},
+      {kS0LastLine, "@    s0 legend  \"\""},
+      {kS0LastLine + 1, "@target G0.S0"},
+      {kBandLinesFirstLine, "@with line"},
+      {kBandLinesLastLine, "@line def"},
+      {kBandLinesLastLine + 1, "@with string"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.text, template_entry(c.number).text) << "line " << c.number;
+  // Set s0's definition and nothing else: every line between names s0.
+  for (int n = kS0FirstLine; n <= kS0LastLine; ++n)
+    EXPECT_EQ("@    s0 ", template_entry(n).text.substr(0, 8)) << "line " << n;
+  // Three line blocks between the four bands.
+  int blocks = 0;
+  for (int n = kBandLinesFirstLine; n <= kBandLinesLastLine; ++n) blocks += template_entry(n).text == "@with line";
+  EXPECT_EQ(3, blocks);
 }
 
 }  // namespace

@@ -1,10 +1,9 @@
-#include "plotfile/plot_writer.h"
+#include "plotfile/grace_blocks.h"
 
 #include <array>
 #include <sstream>
 
 #include "base/lines.h"
-#include "plotfile/template.h"
 
 namespace ferund {
 namespace {
@@ -62,8 +61,12 @@ std::string reaction_label_block(std::string_view code, int set, double beam_ene
   std::string text = text_field(code, 15);
   for (char& c : text) c = label_character(c);
   out << text_field("@    string def \"", 20) << text << "\"\n";
-  if (set != 1) return out.str();
+  if (set == 1) out << title_block(beam_energy, angle);
+  return out.str();
+}
 
+std::string title_block(double beam_energy, double angle) {
+  std::ostringstream out;
   string_head(out, "@    string loctype view");
   write_free(out, "@    string 0.234068627451, 0.882352941176");
   string_style(out, "@    string rot 0", "@    string char size 1.000000");
@@ -87,11 +90,5 @@ std::string level_label_block(double x, std::int32_t band, double energy) {
 std::string data_row(double x, std::int32_t band) {
   return fixed_field_full(x, 10, 4) + ", " + int_field_full(band, 1) + ", 1, 0";
 }
-
-void PlotWriter::write_template() {
-  for (const TemplateLine& line : kTemplate) write_free(out_, template_line(line));
-}
-
-void PlotWriter::data_row(double x, std::int32_t band) { write_line(out_, ferund::data_row(x, band)); }
 
 }  // namespace ferund

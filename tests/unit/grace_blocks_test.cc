@@ -1,8 +1,7 @@
-#include "plotfile/plot_writer.h"
+#include "plotfile/grace_blocks.h"
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 
 namespace ferund {
@@ -128,19 +127,6 @@ TEST(ReactionLabel, BytesGraceCannotHoldShowAsQuestionMarks) {
   std::string code = std::string("28Si(p,t) ") + '\0' + '\xff' + "x";
   code.resize(25, ' ');
   EXPECT_NE(std::string::npos, reaction_label_block(code, 2, 35, 0.26).find("\"28Si(p,t) ??x  \"\n"));
-}
-
-// The writer keeps the order it is asked for, and a message line becomes a
-// Grace comment (an empty one an empty line), never a line Grace would parse.
-TEST(PlotWriter, CommentsAndBlocksInOrder) {
-  std::ostringstream out;
-  PlotWriter plot(out);
-  plot.comment("");
-  plot.comment(" Element 28Sx  not found.");
-  plot.comment(" ERROR--Retype reaction code: ");
-  plot.data_row(12.5, 0);
-  EXPECT_EQ("\n# Element 28Sx  not found.\n# ERROR--Retype reaction code: \n   12.5000, 0, 1, 0\n", out.str());
-  EXPECT_TRUE(plot.good());
 }
 
 }  // namespace

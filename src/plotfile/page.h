@@ -1,0 +1,64 @@
+#pragma once
+// The plot page of a run: what a run hands its page, whichever page it is.
+// A run starts the page once its output stream is open, passes on each
+// message line meant for the plot file and each reaction as it is swept,
+// and at the end the sticks of every reaction. A page writes only to the
+// stream it was made with; when it writes (as it goes, or all at finish)
+// is its own affair, so a page that lays out the whole run at once fits
+// the same seam as one that writes line by line.
+//
+// The pages: the fixed Grace page (the 356-line template, x 4..20 MeV and
+// four bands) and the fitted Grace page (fit.h). Another page (an SVG
+// picture, say) is one more PageKind and one more class behind make_page.
+#include <cstdint>
+#include <memory>
+#include <ostream>
+#include <string_view>
+#include <vector>
+
+namespace ferund {
+
+// One stick as a page receives it.
+struct PageStick {
+  double energy = 0;          // the ejectile's laboratory kinetic energy, MeV: the stick's x
+  std::int32_t band = 0;      // the reaction's band, 0 for the first reaction
+  double residual_level = 0;  // excitation of the residual, MeV
+  double ejectile_level = 0;  // excitation of the ejectile, MeV
+  int solution = 0;           // 0 the first solution found at its angle, 1 the second
+};
+
+enum class PageKind {
+  kFixed,   // the fixed Grace page
+  kFitted,  // the Grace page sized to the sticks (--fit)
+};
+
+class PlotPage {
+ public:
+  virtual ~PlotPage() = default;
+  PlotPage(const PlotPage&) = delete;
+  PlotPage& operator=(const PlotPage&) = delete;
+
+  // The head of the page, before anything else.
+  virtual void start() = 0;
+  // A message line (a rejected code, an angle out of range) for the file.
+  virtual void comment(std::string_view line) = 0;
+  // A reaction of the run, in band order: its code as typed, its band, and
+  // the first beam energy (MeV) and laboratory angle (rad) of the run.
+  virtual void reaction(std::string_view code, std::int32_t band, double beam_energy, double angle) = 0;
+  // The rest of the page: the sticks of every reaction, with a label at
+  // each stick when `level_labels` is set.
+  virtual void finish(const std::vector<PageStick>& sticks, bool level_labels) = 0;
+
+  // Whether everything so far reached the stream.
+  bool good() const { return out_.good(); }
+  void flush() { out_.flush(); }
+
+ protected:
+  explicit PlotPage(std::ostream& out) : out_(out) {}
+  std::ostream& out_;
+};
+
+// The page of `kind`, writing to `out` (which must outlive it).
+std::unique_ptr<PlotPage> make_page(PageKind kind, std::ostream& out);
+
+}  // namespace ferund

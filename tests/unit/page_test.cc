@@ -1,0 +1,108 @@
+#include "plotfile/page.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "plotfile/fit.h"
+#include "plotfile/grace_blocks.h"
+#include "plotfile/template.h"
+
+namespace ferund {
+namespace {
+
+constexpr double kAngle = 15 * 3.141592653589793 / 180;
+
+std::string padded(std::string code) {
+  code.resize(25, ' ');
+  return code;
+}
+
+const std::vector<std::string> kCodes = {padded("28Si(p,t)"), padded("28Si(p,d)"), padded("12C(a,a)"),
+                                         padded("16O(p,p)"), padded("1H(12C,12C)")};
+const char* const kOutOfRange = " The angle is out of range. The max angle is   4.780";
+const std::vector<PageStick> kSticks = {
+    {12.8869, 0, 0, 0, 0}, {11.0974, 0, 1.7973, 0, 0}, {9.1, 2, 4.44, 20.21, 0}, {30.25, 4, 0, 0, 1}};
+
+// What a run hands its page: a rejected code's messages before the first
+// reaction, five reactions with an out-of-range line after the first, the
+// sticks at the end.
+void run(PlotPage& page, bool level_labels) {
+  page.start();
+  page.comment("");
+  page.comment(" Element 28Sx  not found.");
+  for (std::int32_t band = 0; band < 5; ++band) {
+    page.reaction(kCodes[static_cast<std::size_t>(band)], band, 35, kAngle);
+    if (band == 0) page.comment(kOutOfRange);
+  }
+  page.finish(kSticks, level_labels);
+  page.flush();
+}
+
+// The fixed page writes as the run goes: the template, the messages as
+// comment lines where they came, a label for each of the first four
+// reactions (set = band + 1, the title after the first), then the level
+// labels if asked for and one row per stick.
+TEST(FixedPage, WritesTheRunInItsOrder) {
+  for (bool labels : {false, true}) {
+    std::ostringstream out;
+    const std::unique_ptr<PlotPage> page = make_page(PageKind::kFixed, out);
+    run(*page, labels);
+    EXPECT_TRUE(page->good());
+
+    std::ostringstream head;
+    write_template(head);
+    std::string expected = head.str() + "\n# Element 28Sx  not found.\n" +
+                           reaction_label_block(kCodes[0], 1, 35, kAngle) + "#" + kOutOfRange + "\n";
+    for (int set = 2; set <= 4; ++set)
+      expected += reaction_label_block(kCodes[static_cast<std::size_t>(set - 1)], set, 35, kAngle);
+    if (labels)
+      for (const PageStick& s : kSticks) expected += level_label_block(s.energy, s.band, s.residual_level);
+    expected +=
+        "   12.8869, 0, 1, 0\n"
+        "   11.0974, 0, 1, 0\n"
+        "    9.1000, 2, 1, 0\n"
+        "   30.2500, 4, 1, 0\n";
+    EXPECT_EQ(expected, out.str()) << "labels " << labels;
+  }
+}
+
+// The fitted page lays out the whole run at once: nothing reaches the
+// stream before the end, and then the file is the fitted plot of every
+// reaction in band order, the title of the first energy and angle, the
+// messages and the sticks.
+TEST(FittedPage, WritesTheWholeRunAtTheEnd) {
+  for (bool labels : {false, true}) {
+    std::ostringstream out;
+    const std::unique_ptr<PlotPage> page = make_page(PageKind::kFitted, out);
+    page->start();
+    page->comment("");
+    page->reaction(kCodes[0], 0, 35, kAngle);
+    EXPECT_EQ("", out.str());
+
+    std::ostringstream again;
+    const std::unique_ptr<PlotPage> whole = make_page(PageKind::kFitted, again);
+    run(*whole, labels);
+    FittedPlot plot;
+    plot.reaction_codes = kCodes;
+    plot.beam_energy = 35;
+    plot.angle = kAngle;
+    plot.level_labels = labels;
+    plot.comments = {"", " Element 28Sx  not found.", kOutOfRange};
+    plot.sticks = kSticks;
+    std::ostringstream expected;
+    write_fitted_plot(expected, plot);
+    EXPECT_EQ(expected.str(), again.str()) << "labels " << labels;
+    // Known parts of it: the fifth reaction has its name, the title is there
+    // once, the excited ejectile's stick has its own set.
+    const std::string text = again.str();
+    EXPECT_NE(std::string::npos, text.find(" @    string def \"1H(12C,12C)\"\n"));
+    EXPECT_EQ(text.find("Energy Distribution at  15.0 Degrees with  35.0  MeV Incident Beam"),
+              text.rfind("Energy Distribution at"));
+    EXPECT_NE(std::string::npos, text.find(" @target G0.S1\n"));
+  }
+}
+
+}  // namespace
+}  // namespace ferund

@@ -253,7 +253,7 @@ identification read_identification(const line_reader& in, const std::string& lin
   if (!read_int(columns(line, kA), nuc.a) || !read_int(columns(line, kZ), nuc.z) ||
       !read_int(columns(line, kLevelCount), id.levels) || !read_int(columns(line, kGammaCount), id.gammas) ||
       id.levels < 0 || id.gammas < 0)
-    throw input_error(in.at() + "expected a nuclide's identification record: A, Z, Nol, Nog integers in " + "columns " +
+    throw input_error(in.at() + "expected a nuclide's identification record: A, Z, Nol, Nog integers in columns " +
                       std::to_string(kA.first) + "-" + std::to_string(kGammaCount.last));
   std::string symbol(trim(columns(line, kSymbol)));
   std::size_t digits = symbol.find_first_not_of("0123456789");
@@ -266,12 +266,13 @@ identification read_identification(const line_reader& in, const std::string& lin
   return id;
 }
 
-// One level record, checked; `i` is its place among the nuclide's levels.
+// A level record: its number, its gammas and the level it gives.
 struct level_record {
   long number = 0, gammas = 0;
   level lev;
 };
 
+// One level record, checked; `i` is its place among the nuclide's levels.
 level_record read_level(const line_reader& in, const std::string& line, long i, const nuclide& nuc, tally& t) {
   level_record r;
   if (!read_int(columns(line, kNumber), r.number) || !kev_text(columns(line, kEnergy), r.lev.kev) ||
@@ -288,7 +289,7 @@ level_record read_level(const line_reader& in, const std::string& line, long i, 
   return r;
 }
 
-// Steps over the gamma records of level `number`, checking their shape.
+// Steps over the gamma records of a level, checking their shape.
 void skip_gammas(line_reader& in, std::string& line, const level_record& r, const nuclide& nuc) {
   for (long g = 1; g <= r.gammas; ++g) {
     if (!in.next(line))

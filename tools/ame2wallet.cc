@@ -31,6 +31,8 @@
 // that excess / 931.5 + A is the electron's mass in u; --no-electron leaves
 // it out.
 //
+// The output is written whole or not at all.
+//
 // Exit status: 0 on success, 1 on an unreadable or malformed input or an
 // output that cannot be written, 2 on a wrong command line.
 
@@ -40,6 +42,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -51,6 +54,7 @@
 #include "columns.h"
 #include "nucdata/mass_table.h"
 #include "nucdata/wallet.h"
+#include "output_file.h"
 
 namespace {
 
@@ -207,79 +211,90 @@ struct conversion {
   std::vector<std::string> warnings;
 };
 
-conversion read_table(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw input_error(file + ": cannot open the mass table");
-  conversion conv;
+// Reads up to the end of the header, the column heading and its units line.
+void skip_header(std::istream& in, const std::string& file, long& n) {
   std::string line;
-  long n = 0;
-  // The header ends with the column heading and its units line.
-  bool heading = false, units = false;
-  while (!units && std::getline(in, line)) {
+  bool heading = false;
+  while (std::getline(in, line)) {
     ++n;
     if (!heading) {
       heading = line.find("MASS EXCESS") != std::string::npos;
     } else {
       if (line.find("(keV)") == std::string::npos)
         throw input_error(where(file, n) + "expected the units line \"(keV)\" after the column heading");
-      units = true;
+      return;
     }
   }
-  if (!units)
-    throw input_error(file +
-                      ": no column heading \"MASS EXCESS\" with its units line; "
-                      "is this the AME2020 mass table mass_1.mas20?");
+  throw input_error(file +
+                    ": no column heading \"MASS EXCESS\" with its units line; "
+                    "is this the AME2020 mass table mass_1.mas20?");
+}
 
+// One nuclide line of the table, checked; nothing when its excess has no
+// value. Counts and warnings go to `conv`; `seen` holds the line of every
+// (A, Z) read so far.
+std::optional<entry> read_entry(const std::string& line, const std::string& file, long n, conversion& conv,
+                                std::map<std::pair<long, long>, long>& seen) {
+  if (line.size() < kExcess.last)
+    throw input_error(where(file, n) + "line too short for a nuclide (the mass excess ends in column " +
+                      std::to_string(kExcess.last) + ")");
+  long nz = 0, nn = 0, z = 0, a = 0;
+  if (!read_int(columns(line, kNminusZ), nz) || !read_int(columns(line, kN), nn) || !read_int(columns(line, kZ), z) ||
+      !read_int(columns(line, kA), a))
+    throw input_error(where(file, n) + "N-Z, N, Z and A (" + named(kNminusZ) + ", " + named(kN) + ", " + named(kZ) +
+                      ", " + named(kA) + ") must be integers");
+  if (nn + z != a || nn - z != nz)
+    throw input_error(where(file, n) + "N " + std::to_string(nn) + ", Z " + std::to_string(z) + ", A " +
+                      std::to_string(a) + " and N-Z " + std::to_string(nz) + " do not agree");
+  std::string symbol(trim(columns(line, kElement)));
+  bool letters = !symbol.empty();
+  for (char c : symbol) letters = letters && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'));
+  if (!letters) throw input_error(where(file, n) + "no element symbol in " + named(kElement));
+  std::string field = columns(line, kExcess);
+  std::string_view value = trim(field);
+  if (value.empty() || value == "*") {
+    ++conv.without_value;
+    return std::nullopt;
+  }
+  entry e;
+  bool estimated = false;
+  if (!read_kev(field, e.excess, estimated))
+    throw input_error(where(file, n) + "mass excess \"" + std::string(value) + "\" (" + named(kExcess) +
+                      ") is not a number in keV");
+  if (estimated) ++conv.estimated;
+  e.line = n;
+  e.a = a;
+  e.z = z;
+  e.symbol = symbol.substr(0, 2);
+  e.source_excess = value;
+  e.source_unc = trim(columns(line, kUncertainty));
+  if (a > 999 || z > 999)
+    throw input_error(where(file, n) + "A or Z has more than the three digits of its wallet.dat column");
+  if (!ferund::MassTable::in_range(a, z))
+    conv.warnings.push_back(where(file, n) + "A " + std::to_string(a) + ", Z " + std::to_string(z) +
+                            " lies outside the mass table the program keeps (A to " +
+                            std::to_string(ferund::MassTable::kAMax) + ", Z to " +
+                            std::to_string(ferund::MassTable::kZMax) + "); written, but never used");
+  auto [it, fresh] = seen.emplace(std::make_pair(a, z), n);
+  if (!fresh)
+    conv.warnings.push_back(where(file, n) + "A " + std::to_string(a) + ", Z " + std::to_string(z) + " repeats line " +
+                            std::to_string(it->second) + "; the program keeps the later value");
+  return e;
+}
+
+conversion read_table(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw input_error(file + ": cannot open the mass table");
+  conversion conv;
+  long n = 0;
+  skip_header(in, file, n);
   std::map<std::pair<long, long>, long> seen;
+  std::string line;
   while (std::getline(in, line)) {
     ++n;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (trim(line).empty()) continue;
-    if (line.size() < kExcess.last)
-      throw input_error(where(file, n) + "line too short for a nuclide (the mass excess ends in column " +
-                        std::to_string(kExcess.last) + ")");
-    long nz = 0, nn = 0, z = 0, a = 0;
-    if (!read_int(columns(line, kNminusZ), nz) || !read_int(columns(line, kN), nn) || !read_int(columns(line, kZ), z) ||
-        !read_int(columns(line, kA), a))
-      throw input_error(where(file, n) + "N-Z, N, Z and A (" + named(kNminusZ) + ", " + named(kN) + ", " + named(kZ) +
-                        ", " + named(kA) + ") must be integers");
-    if (nn + z != a || nn - z != nz)
-      throw input_error(where(file, n) + "N " + std::to_string(nn) + ", Z " + std::to_string(z) + ", A " +
-                        std::to_string(a) + " and N-Z " + std::to_string(nz) + " do not agree");
-    std::string symbol(trim(columns(line, kElement)));
-    bool letters = !symbol.empty();
-    for (char c : symbol) letters = letters && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'));
-    if (!letters) throw input_error(where(file, n) + "no element symbol in " + named(kElement));
-    std::string field = columns(line, kExcess);
-    std::string_view value = trim(field);
-    if (value.empty() || value == "*") {
-      ++conv.without_value;
-      continue;
-    }
-    entry e;
-    bool estimated = false;
-    if (!read_kev(field, e.excess, estimated))
-      throw input_error(where(file, n) + "mass excess \"" + std::string(value) + "\" (" + named(kExcess) +
-                        ") is not a number in keV");
-    if (estimated) ++conv.estimated;
-    e.line = n;
-    e.a = a;
-    e.z = z;
-    e.symbol = symbol.substr(0, 2);
-    e.source_excess = value;
-    e.source_unc = trim(columns(line, kUncertainty));
-    if (a > 999 || z > 999)
-      throw input_error(where(file, n) + "A or Z has more than the three digits of its wallet.dat column");
-    if (!ferund::MassTable::in_range(a, z))
-      conv.warnings.push_back(where(file, n) + "A " + std::to_string(a) + ", Z " + std::to_string(z) +
-                              " lies outside the mass table the program keeps (A to " +
-                              std::to_string(ferund::MassTable::kAMax) + ", Z to " +
-                              std::to_string(ferund::MassTable::kZMax) + "); written, but never used");
-    auto [it, fresh] = seen.emplace(std::make_pair(a, z), n);
-    if (!fresh)
-      conv.warnings.push_back(where(file, n) + "A " + std::to_string(a) + ", Z " + std::to_string(z) +
-                              " repeats line " + std::to_string(it->second) + "; the program keeps the later value");
-    conv.entries.push_back(std::move(e));
+    if (auto e = read_entry(line, file, n, conv, seen)) conv.entries.push_back(std::move(*e));
   }
   if (in.bad()) throw input_error(file + ": read error");
   return conv;
@@ -299,15 +314,19 @@ int usage() {
   return 2;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+struct options {
   bool electron = true;
+  std::string input, output;
+};
+
+// The options of a run, or the exit status when the command line ends it
+// (help, or a usage error already reported).
+std::optional<int> parse_arguments(int argc, char** argv, options& opt) {
   std::vector<std::string> paths;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     if (arg == "--no-electron") {
-      electron = false;
+      opt.electron = false;
     } else if (arg == "-h" || arg == "--help") {
       usage();
       return 0;
@@ -319,58 +338,81 @@ int main(int argc, char** argv) {
     }
   }
   if (paths.size() != 2) return usage();
-  const std::string& input = paths[0];
-  const std::string& output = paths[1];
+  opt.input = paths[0];
+  opt.output = paths[1];
+  return std::nullopt;
+}
 
+struct wallet_file {
+  std::string text;
+  long records = 0;
+  long coarse = 0;     // excesses written more than 1 eV off
+  micro_ev worst = 0;  // the largest difference from the source
+};
+
+// The electron's line: excess / 931.5 + (-1) = the electron's mass in u.
+std::string electron_record() {
+  const double mev = (kElectronU + 1.0) * ferund::kWalletMeVPerU;
+  const micro_ev v = static_cast<micro_ev>(mev * 1e6 + 0.5) * kPerEV;
+  excess_text t;
+  format_excess(v, t);
+  return record(-1, "e", -1, t.text, "electron: excess / 931.5 - 1 = 0.000548579909 u");
+}
+
+// The text of wallet.dat; warns of an excess written more than 1 eV off and
+// of more records than the program loads.
+wallet_file render(conversion& conv, const options& opt) {
+  wallet_file f;
+  if (opt.electron) {
+    f.text += electron_record();
+    ++f.records;
+  }
+  for (const entry& e : conv.entries) {
+    excess_text t;
+    if (!format_excess(e.excess, t))
+      throw input_error(where(opt.input, e.line) + "mass excess " + e.source_excess +
+                        " keV does not fit in the nine characters of wallet.dat");
+    const micro_ev err = t.error < 0 ? -t.error : t.error;
+    if (err > f.worst) f.worst = err;
+    if (err > kPerEV) {
+      ++f.coarse;
+      conv.warnings.push_back(where(opt.input, e.line) + "mass excess " + e.source_excess + " keV is written as " +
+                              std::string(trim(t.text)) + " MeV (" + std::to_string(t.decimals) +
+                              " decimals), more than 1 eV off");
+    }
+    f.text += record(e.a, e.symbol, e.z, t.text, e.source_excess + " " + e.source_unc);
+    ++f.records;
+  }
+  if (f.records > ferund::kWalletRecordCapacity)
+    conv.warnings.push_back(opt.output + ": " + std::to_string(f.records) +
+                            " records; the program loads only the first " +
+                            std::to_string(ferund::kWalletRecordCapacity));
+  return f;
+}
+
+// The warnings on standard error, the summary on standard output.
+void report(const options& opt, const conversion& conv, const wallet_file& f) {
+  for (const std::string& w : conv.warnings) std::cerr << kTool << ": warning: " << w << "\n";
+  char worst_ev[32];
+  std::snprintf(worst_ev, sizeof worst_ev, "%.3f", static_cast<double>(f.worst) / kPerEV);
+  std::cout << kTool << ": " << opt.input << ": " << conv.entries.size() << " mass excesses read (" << conv.estimated
+            << " estimated, marked #); skipped without a value: " << conv.without_value << "\n"
+            << kTool << ": " << opt.output << ": " << f.records << " records written (" << conv.entries.size()
+            << " nuclides" << (opt.electron ? " and the electron" : "") << ")\n"
+            << kTool << ": largest difference from the source: " << worst_ev << " eV; more than 1 eV off: " << f.coarse
+            << "; warnings: " << conv.warnings.size() << "\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  options opt;
+  if (const auto status = parse_arguments(argc, argv, opt)) return *status;
   try {
-    conversion conv = read_table(input);
-    std::string out;
-    long written = 0, coarse = 0;
-    micro_ev worst = 0;
-    if (electron) {
-      // excess / 931.5 + (-1) = electron mass in u
-      double mev = (kElectronU + 1.0) * ferund::kWalletMeVPerU;
-      micro_ev v = static_cast<micro_ev>(mev * 1e6 + 0.5) * kPerEV;
-      excess_text t;
-      format_excess(v, t);
-      out += record(-1, "e", -1, t.text, "electron: excess / 931.5 - 1 = 0.000548579909 u");
-      ++written;
-    }
-    for (const entry& e : conv.entries) {
-      excess_text t;
-      if (!format_excess(e.excess, t))
-        throw input_error(where(input, e.line) + "mass excess " + e.source_excess +
-                          " keV does not fit in the nine characters of wallet.dat");
-      micro_ev err = t.error < 0 ? -t.error : t.error;
-      if (err > worst) worst = err;
-      if (err > kPerEV) {
-        ++coarse;
-        conv.warnings.push_back(where(input, e.line) + "mass excess " + e.source_excess + " keV is written as " +
-                                std::string(trim(t.text)) + " MeV (" + std::to_string(t.decimals) +
-                                " decimals), more than 1 eV off");
-      }
-      out += record(e.a, e.symbol, e.z, t.text, e.source_excess + " " + e.source_unc);
-      ++written;
-    }
-    if (written > ferund::kWalletRecordCapacity)
-      conv.warnings.push_back(output + ": " + std::to_string(written) + " records; the program loads only the first " +
-                              std::to_string(ferund::kWalletRecordCapacity));
-
-    std::ofstream os(output, std::ios::binary | std::ios::trunc);
-    if (!os) throw input_error(output + ": cannot create the output file");
-    os << out;
-    os.close();
-    if (!os) throw input_error(output + ": write error");
-
-    for (const std::string& w : conv.warnings) std::cerr << kTool << ": warning: " << w << "\n";
-    char worst_ev[32];
-    std::snprintf(worst_ev, sizeof worst_ev, "%.3f", static_cast<double>(worst) / kPerEV);
-    std::cout << kTool << ": " << input << ": " << conv.entries.size() << " mass excesses read (" << conv.estimated
-              << " estimated, marked #); skipped without a value: " << conv.without_value << "\n"
-              << kTool << ": " << output << ": " << written << " records written (" << conv.entries.size()
-              << " nuclides" << (electron ? " and the electron" : "") << ")\n"
-              << kTool << ": largest difference from the source: " << worst_ev << " eV; more than 1 eV off: " << coarse
-              << "; warnings: " << conv.warnings.size() << "\n";
+    conversion conv = read_table(opt.input);
+    const wallet_file f = render(conv, opt);
+    write_whole_file(opt.output, f.text);
+    report(opt, conv, f);
   } catch (const input_error& e) {
     std::cerr << kTool << ": " << e.what() << "\n";
     return 1;

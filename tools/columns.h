@@ -36,4 +36,24 @@ inline std::string named(span s) { return "columns " + std::to_string(s.first) +
 
 inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+inline bool is_printable(char c) { return c >= ' ' && c <= '~'; }
+
+// Text from an input file as a message shows it: a byte that is not
+// printable ASCII as \xNN.
+inline std::string shown(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (char c : text) {
+    if (is_printable(c)) {
+      out += c;
+    } else {
+      const auto b = static_cast<unsigned char>(c);
+      out += "\\x";
+      out += kHex[b >> 4];
+      out += kHex[b & 15];
+    }
+  }
+  return out;
+}
+
 }  // namespace convert

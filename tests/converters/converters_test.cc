@@ -141,18 +141,49 @@ std::map<std::pair<long, long>, ame_value> ame_excesses(const fs::path& file) {
   return out;
 }
 
-// One "A Z E" record of a level file, as text.
+// One line of a level file, as text: "A Z E", or "A Z E JP" with the
+// level's spin-parity.
 struct level_record {
   long a = 0, z = 0;
   std::string e;
+  std::string jp;  // empty when the line has no fourth field
 };
 
+// The records of a level file, one a line; a line of other than three or
+// four fields is a test failure.
 std::vector<level_record> level_records(const std::string& bytes) {
   std::vector<level_record> out;
-  std::istringstream in(bytes);
-  level_record r;
-  while (in >> r.a >> r.z >> r.e) out.push_back(r);
+  std::istringstream lines(bytes);
+  std::string line;
+  long n = 0;
+  while (std::getline(lines, line)) {
+    ++n;
+    std::istringstream fields(line);
+    level_record r;
+    std::string extra;
+    if (!(fields >> r.a >> r.z >> r.e) || ((fields >> r.jp) && (fields >> extra))) {
+      ADD_FAILURE() << "line " << n << " is not \"A Z E\" or \"A Z E JP\": " << line;
+      continue;
+    }
+    out.push_back(r);
+  }
   return out;
+}
+
+// The level file with every line cut after its third field.
+std::string without_fourth_field(const std::string& bytes) {
+  std::string out;
+  for (const level_record& r : level_records(bytes))
+    out += std::to_string(r.a) + " " + std::to_string(r.z) + " " + r.e + "\n";
+  return out;
+}
+
+// The spin-parity of the level of (a, z) at `e` keV: the record's fourth
+// field, "-" for a record without one, "?" for no such record.
+std::string spin_parity(const std::vector<level_record>& recs, long a, long z, const std::string& e) {
+  for (const level_record& r : recs)
+    if (r.a == a && r.z == z && r.e == e) return r.jp.empty() ? "-" : r.jp;
+  return "?";
 }
 
 // Levels by nuclide, in file order.
@@ -186,6 +217,28 @@ std::vector<double> loaded_levels(const std::string& bytes, long a, long z) {
   return ferund::parse_levels(bytes, static_cast<std::int32_t>(a), static_cast<std::int32_t>(z));
 }
 
+// What the program's loader reads of a level file: the number of records and
+// the levels of every nuclide the file names.
+struct loaded_file {
+  int records = 0;
+  bool past_limit = false;
+  std::map<std::pair<long, long>, std::vector<double>> levels;
+  bool operator==(const loaded_file&) const = default;
+};
+
+loaded_file load_all(const std::string& bytes) {
+  ferund::LevelCache cache;
+  cache.read_buffer() = bytes;
+  cache.take();
+  loaded_file f;
+  f.records = cache.summary().records;
+  f.past_limit = cache.summary().past_limit;
+  for (const level_record& r : level_records(bytes))
+    if (!f.levels.count({r.a, r.z}))
+      f.levels[{r.a, r.z}] = cache.levels(static_cast<std::int32_t>(r.a), static_cast<std::int32_t>(r.z));
+  return f;
+}
+
 // ---- made-up inputs ---------------------------------------------------------
 
 // The closing lines of the AME header: the column heading and its units.
@@ -208,10 +261,12 @@ std::string ripl_id(const char* symbol, int a, int z, int nol, int nog) {
   return buf;
 }
 
-std::string ripl_level(int n, const char* mev, int ng) {
+// A level record; `jp` is the original spin-parity, right-aligned in its
+// 18 columns 46-63 (any bytes, NUL included).
+std::string ripl_level(int n, const char* mev, int ng, const std::string& jp = "0+") {
   char buf[120];
-  std::snprintf(buf, sizeof buf, "%3d %10s %5.1f%3d %10s%3d u                      0+  0\n", n, mev, 0.0, 1, "", ng);
-  return buf;
+  std::snprintf(buf, sizeof buf, "%3d %10s %5.1f%3d %10s%3d u      ", n, mev, 0.0, 1, "", ng);
+  return buf + std::string(18 - std::min<std::size_t>(jp.size(), 18), ' ') + jp + "  0\n";
 }
 
 std::string ripl_gamma(int final_level) {
@@ -376,19 +431,22 @@ TEST(AmeToWallet, FileWithoutTheColumnHeadingIsRefused) {
 // ---- ripl2levels ------------------------------------------------------------
 
 // Two element files given out of order, a repeated level record, gamma
-// records to step over, energies that need exact conversion.
+// records to step over, energies that need exact conversion, levels with
+// and without a spin-parity.
 class RiplToLevels : public ::testing::Test {
  protected:
   void SetUp() override {
-    spit(s / "z014.dat", ripl_id(" 28Si", 28, 14, 3, 3) + ripl_level(1, "0.000000", 0) + ripl_level(2, "1.779030", 1) +
-                             ripl_gamma(1) + ripl_level(3, "4.617860", 2) + ripl_gamma(2) + ripl_gamma(1) +  //
+    spit(s / "z014.dat", ripl_id(" 28Si", 28, 14, 3, 3) + ripl_level(1, "0.000000", 0) +
+                             ripl_level(2, "1.779030", 1, "2+") + ripl_gamma(1) + ripl_level(3, "4.617860", 2, "4+") +
+                             ripl_gamma(2) + ripl_gamma(1) +  //
                              ripl_id(" 26Si", 26, 14, 3, 1) + ripl_level(2, "0.000000", 0) +
-                             ripl_level(2, "0.000000", 0) + ripl_level(3, "1.797300", 1) + ripl_gamma(1));
-    spit(s / "z013.dat", ripl_id(" 26Al", 26, 13, 6, 0) + ripl_level(1, "0.000000", 0) + ripl_level(2, "0.228305", 0) +
-                             ripl_level(3, "0.000100", 0) + ripl_level(4, "20.210000", 0) +
-                             ripl_level(5, "2614522", 0) + ripl_level(6, "0.0001234", 0) + "\n" +  //
-                             ripl_id(" 27Al", 27, 13, 2, 0) + ripl_level(1, "0.000000", 0) +
-                             ripl_level(2, "0.843760", 0));
+                             ripl_level(2, "0.000000", 0) + ripl_level(3, "1.797300", 1, "2+") + ripl_gamma(1));
+    spit(s / "z013.dat", ripl_id(" 26Al", 26, 13, 6, 0) + ripl_level(1, "0.000000", 0, "5+") +
+                             ripl_level(2, "0.228305", 0) + ripl_level(3, "0.000100", 0, "") +
+                             ripl_level(4, "20.210000", 0, "(3+)") + ripl_level(5, "2614522", 0, "") +
+                             ripl_level(6, "0.0001234", 0, "(1,2)+") + "\n" +  //
+                             ripl_id(" 27Al", 27, 13, 2, 0) + ripl_level(1, "0.000000", 0, "5/2+") +
+                             ripl_level(2, "0.843760", 0, "1/2+"));
   }
   scratch s;
 };
@@ -398,12 +456,15 @@ TEST_F(RiplToLevels, WritesBlocksByAThenZInFileOrderWithTheParticles) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(slurp(s / "level_energy.dat"),
             "-1 -1 0\n0 0 0\n1 0 0\n"
-            "26 13 0\n26 13 228.305\n26 13 0.1\n26 13 20210\n26 13 2614.522\n26 13 0.1234\n"
-            "26 14 0\n26 14 1797.3\n"
-            "27 13 0\n27 13 843.76\n"
-            "28 14 0\n28 14 1779.03\n28 14 4617.86\n");
+            "26 13 0 5+\n26 13 228.305 0+\n26 13 0.1\n26 13 20210 (3+)\n26 13 2614.522\n26 13 0.1234 (1,2)+\n"
+            "26 14 0 0+\n26 14 1797.3 2+\n"
+            "27 13 0 5/2+\n27 13 843.76 1/2+\n"
+            "28 14 0 0+\n28 14 1779.03 2+\n28 14 4617.86 4+\n");
   EXPECT_NE(r.err.find("z014.dat:10: level record repeats the one before it; dropped"), std::string::npos) << r.err;
   EXPECT_NE(r.out.find("16 records written"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("spin-parity written for 11 records; none in the library: 5; left out: 0 longer"),
+            std::string::npos)
+      << r.out;
   EXPECT_EQ(r.err.find("151688"), std::string::npos) << r.err;
 }
 
@@ -414,8 +475,8 @@ TEST_F(RiplToLevels, MaxLevelsKeepsTheFirstLevelsOfEachNuclide) {
     const ran r = run(RIPL2LEVELS, args, s.dir);
     ASSERT_EQ(r.status, 0) << form << r.err;
     EXPECT_EQ(slurp(s / "level_energy.dat"),
-              "-1 -1 0\n0 0 0\n1 0 0\n26 13 0\n26 13 228.305\n26 14 0\n26 14 1797.3\n"
-              "27 13 0\n27 13 843.76\n28 14 0\n28 14 1779.03\n")
+              "-1 -1 0\n0 0 0\n1 0 0\n26 13 0 5+\n26 13 228.305 0+\n26 14 0 0+\n26 14 1797.3 2+\n"
+              "27 13 0 5/2+\n27 13 843.76 1/2+\n28 14 0 0+\n28 14 1779.03 2+\n")
         << form;
   }
   EXPECT_EQ(run(RIPL2LEVELS, {"--max-levels", "0", "out.dat", "z014.dat"}, s.dir).status, 2);
@@ -428,6 +489,123 @@ TEST_F(RiplToLevels, NuclideReadTwiceIsRefused) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("z013.dat:1: 26Al (A 26, Z 13) was read before"), std::string::npos) << r.err;
   EXPECT_FALSE(fs::exists(s / "level_energy.dat"));
+}
+
+// The spins field as the fourth field: one token of at most 12 printable
+// bytes, blanks removed, otherwise none; and the program's loader reads the
+// same levels as without it.
+TEST(RiplToLevelsSpinParity, OneTokenOfAtMostTwelvePrintableBytesOrNone) {
+  struct jp_case {
+    const char* what;
+    std::string field;    // columns 46-63 as the library has them
+    const char* written;  // the fourth field, "" for none
+    bool warned;          // a warning names the file and line
+  };
+  const jp_case cases[] = {
+      {"plain", "2+", "2+", false},
+      {"tentative", "(3+)", "(3+)", false},
+      {"blank", "", "", false},
+      {"left-aligned in its columns", "5/2-              ", "5/2-", false},
+      {"a blank inside", "GE 9/2", "GE9/2", false},
+      {"blanks after commas", "(2+, 1-, 0+)", "(2+,1-,0+)", false},
+      {"twelve characters", "3/2+,5/2,7/2", "3/2+,5/2,7/2", false},
+      {"twelve once its blanks are gone", "3/2+, 5/2, 7/2", "3/2+,5/2,7/2", false},
+      {"thirteen characters", "(3/2,5/2,7/2)", "", false},
+      {"eighteen characters", "(1/2,3/2,5/2,7/2)+", "", false},
+      {"a control byte", "2\x01+", "", true},
+      {"a tab", "1/2\t+", "", true},
+      {"a NUL", std::string("2+\0", 3), "", true},
+      {"DEL", "3-\x7f", "", true},
+      {"a byte above ASCII", "1/2\xb1", "", true},
+  };
+  const int n = static_cast<int>(std::size(cases));
+  std::string file = ripl_id(" 12C", 12, 6, n + 1, 0) + ripl_level(1, "0.000000", 0);
+  for (int i = 0; i < n; ++i) file += ripl_level(i + 2, (std::to_string(i + 1) + ".000000").c_str(), 0, cases[i].field);
+  scratch s;
+  spit(s / "z006.dat", file);
+  const ran r = run(RIPL2LEVELS, {"level_energy.dat", "z006.dat"}, s.dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string bytes = slurp(s / "level_energy.dat");
+  const auto recs = level_records(bytes);
+  ASSERT_EQ(recs.size(), static_cast<std::size_t>(n + 4));
+  EXPECT_EQ(spin_parity(recs, 12, 6, "0"), "0+");
+  int warned = 0;
+  for (int i = 0; i < n; ++i) {
+    const jp_case& c = cases[i];
+    const std::string kev = std::to_string(i + 1) + "000";
+    EXPECT_EQ(spin_parity(recs, 12, 6, kev), *c.written ? c.written : "-") << c.what;
+    const std::string warning = "z006.dat:" + std::to_string(i + 3) + ": 12C level at " + kev + " keV: spin-parity";
+    EXPECT_EQ(r.err.find(warning) != std::string::npos, c.warned) << c.what << ": " << r.err;
+    warned += c.warned;
+  }
+  EXPECT_NE(r.err.find("spin-parity \"2\\x01+\" (columns 46-63) holds a byte that is not printable ASCII"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("\"2+\\x00\""), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("\"1/2\\xb1\""), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find("spin-parity written for 8 records; none in the library: 4; left out: 2 longer than 12 "
+                       "characters, " +
+                       std::to_string(warned) + " with a byte that is not printable"),
+            std::string::npos)
+      << r.out;
+  for (char c : bytes) ASSERT_TRUE(c == '\n' || (c >= ' ' && c <= '~')) << "byte " << static_cast<int>(c);
+
+  // The loader reads the third value and skips the rest of its line.
+  EXPECT_EQ(load_all(bytes), load_all(without_fourth_field(bytes)));
+  const auto levels = loaded_levels(bytes, 12, 6);
+  ASSERT_EQ(levels.size(), static_cast<std::size_t>(n + 1));
+  for (int i = 0; i <= n; ++i) EXPECT_EQ(levels[static_cast<std::size_t>(i)], static_cast<double>(i)) << i;
+}
+
+// A failed conversion leaves an earlier output as it was and no file of its
+// own; a finished one leaves the output alone beside the inputs.
+TEST(Converters, OutputWrittenWholeOrNotAtAll) {
+  scratch s;
+  spit(s / "z006.dat", ripl_id(" 12C", 12, 6, 1, 0) + ripl_level(1, "0.000000", 0));
+  spit(s / "mass.txt", kAmeHeader + ame_line(0, 1, "n", "8071.31806"));
+  struct tool_case {
+    const char* program;
+    std::vector<std::string> inputs;  // before the output for ripl2levels, after for ame2wallet
+  };
+  const tool_case tools[] = {{RIPL2LEVELS, {"z006.dat"}}, {AME2WALLET, {"mass.txt"}}};
+  const auto names = [&] {
+    std::set<std::string> out;
+    for (const auto& e : fs::directory_iterator(s.dir)) out.insert(e.path().filename().string());
+    return out;
+  };
+  for (const tool_case& t : tools) {
+    const auto args = [&](const std::string& output) {
+      std::vector<std::string> a = t.inputs;
+      if (std::string(t.program) == RIPL2LEVELS)
+        a.insert(a.begin(), output);
+      else
+        a.push_back(output);
+      return a;
+    };
+    const auto before = names();
+    // An output that is a directory cannot be replaced.
+    fs::create_directory(s / "out.dat");
+    spit(s / "out.dat" / "kept", "kept");
+    ran r = run(t.program, args("out.dat"), s.dir);
+    EXPECT_EQ(r.status, 1) << t.program;
+    EXPECT_NE(r.err.find("out.dat: cannot replace the output file: Is a directory"), std::string::npos) << r.err;
+    EXPECT_EQ(slurp(s / "out.dat" / "kept"), "kept");
+    fs::remove_all(s / "out.dat");
+    EXPECT_EQ(names(), before) << t.program << ": a file left behind";
+
+    r = run(t.program, args("missing/out.dat"), s.dir);
+    EXPECT_EQ(r.status, 1) << t.program;
+    EXPECT_NE(r.err.find("missing/out.dat: cannot create the output file: No such file or directory"),
+              std::string::npos)
+        << r.err;
+
+    spit(s / "out.dat", "earlier");
+    r = run(t.program, args("out.dat"), s.dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(slurp(s / "out.dat"), "earlier");
+    fs::remove(s / "out.dat");
+    EXPECT_EQ(names(), before) << t.program << ": a file left behind";
+  }
 }
 
 TEST(RiplToLevelsMalformed, BadLineNamesFileAndLineAndFails) {
@@ -536,6 +714,50 @@ TEST_F(RiplLibrary, At150LevelsBlockedByAWithGroundStatesAndAgreeingWithTheProvi
     EXPECT_EQ(mine, loaded_levels(theirs, a, z)) << "A " << a << " Z " << z;
   }
   EXPECT_EQ(by_nuclide(level_records(theirs)), nuclides) << "every nuclide";
+}
+
+// The original ENSDF spin-parity the library keeps, as the fourth field.
+TEST_F(RiplLibrary, SpinParityIsTheLibrarysStringAndTheLoaderReadsTheSameLevels) {
+  const ran r = convert({"--max-levels", "150"}, "level_energy.dat");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find(" with a byte that is not printable\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" 0 with a byte that is not printable\n"), std::string::npos) << r.out;
+  const std::string bytes = slurp(dir_->dir / "level_energy.dat");
+  const auto recs = level_records(bytes);
+  struct jp_case {
+    long a, z;
+    const char* kev;
+    const char* jp;  // "-": no fourth field
+  };
+  const jp_case cases[] = {
+      {26, 14, "0", "0+"},
+      {26, 14, "1797.3", "2+"},
+      {26, 14, "3757.56", "(3+)"},
+      {26, 14, "6101", "-"},         // blank in the library
+      {6, 2, "5600", "(2+,1-,0+)"},  // "(2+, 1-, 0+)"
+      {9, 3, "6430", "GE9/2"},       // "GE 9/2"
+      {11, 5, "15290", "-"},         // "(3/2,5/2,7/2)+", 14 characters
+      {1, 0, "0", "-"},              // added: the library has no neutron
+  };
+  for (const jp_case& c : cases)
+    EXPECT_EQ(spin_parity(recs, c.a, c.z, c.kev), c.jp) << "A " << c.a << " Z " << c.z << " at " << c.kev << " keV";
+  std::size_t with = 0;
+  for (const level_record& rec : recs) {
+    if (rec.jp.empty()) continue;
+    ++with;
+    ASSERT_LE(rec.jp.size(), 12u) << rec.jp;
+    for (char c : rec.jp) ASSERT_TRUE(c > ' ' && c <= '~') << rec.jp;
+  }
+  EXPECT_GT(with, recs.size() / 2) << "most levels have a spin-parity";
+
+  // Every nuclide's levels, and the number of records read, as without the
+  // fourth field; both as in the provided file, which has none.
+  const loaded_file mine = load_all(bytes);
+  EXPECT_EQ(mine.records, static_cast<int>(recs.size()));
+  EXPECT_EQ(mine, load_all(without_fourth_field(bytes)));
+  const fs::path provided = kShared / "level_energy.dat";
+  if (!fs::exists(provided)) GTEST_SKIP() << "no " << provided << " to compare with";
+  EXPECT_EQ(mine, load_all(slurp(provided)));
 }
 
 TEST_F(RiplLibrary, AllLevelsPassTheReadLimitWithAWarningAndAgreeWithTheFullFile) {

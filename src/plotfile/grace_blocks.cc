@@ -70,11 +70,16 @@ std::string title_block(double beam_energy, double angle) {
   string_head(out, "@    string loctype view");
   write_free(out, "@    string 0.234068627451, 0.882352941176");
   string_style(out, "@    string rot 0", "@    string char size 1.000000");
-  const double degrees = (angle / kTwoPiSingle) * 360;
-  out << text_field("@    string def \"Energy Distribution at ", 40) << fixed_field(degrees, 5, 1)
-      << text_field(" Degrees with ", 14) << fixed_field(beam_energy, 5, 1) << text_field(" MeV Incident Beam\"", 20)
-      << '\n';
+  out << "@    string def \"" << title_text(beam_energy, angle) << "\"\n";
   return out.str();
+}
+
+std::string title_text(double beam_energy, double angle) {
+  const double degrees = (angle / kTwoPiSingle) * 360;
+  // The closing words stand right-aligned in a field one wider than they
+  // are, so two blanks follow the energy.
+  return "Energy Distribution at " + fixed_field(degrees, 5, 1) + text_field(" Degrees with ", 14) +
+         fixed_field(beam_energy, 5, 1) + text_field(" MeV Incident Beam", 19);
 }
 
 std::string level_label_block(double x, std::int32_t band, double energy) {

@@ -28,6 +28,8 @@ std::string reaction_label_block(std::string_view code, int set, double beam_ene
 // Incident Beam" above the graph, for a beam energy in MeV and a laboratory
 // angle in radians.
 std::string title_block(double beam_energy, double angle);
+// The title's text alone, as every page shows it.
+std::string title_text(double beam_energy, double angle);
 
 // The level label of one stick: anchored at (x, band) in world
 // coordinates, turned upright, showing the level's excitation energy in MeV.

@@ -8,11 +8,13 @@
 // the same seam as one that writes line by line.
 //
 // The pages: the fixed Grace page (the 356-line template, x 4..20 MeV and
-// four bands) and the fitted Grace page (fit.h). Another page (an SVG
-// picture, say) is one more PageKind and one more class behind make_page.
+// four bands), the fitted Grace page (fit.h) and the same fitted page as an
+// SVG picture (svg_page.h). Another page is one more PageKind and one more
+// class behind make_page.
 #include <cstdint>
 #include <memory>
 #include <ostream>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -25,12 +27,19 @@ struct PageStick {
   double residual_level = 0;  // excitation of the residual, MeV
   double ejectile_level = 0;  // excitation of the ejectile, MeV
   int solution = 0;           // 0 the first solution found at its angle, 1 the second
+  int rank = 1;               // 1 the higher-energy solution of its combination, 2 the lower
+  std::string details{};      // the numbers behind the stick, a line each, for a page that shows them
 };
 
 enum class PageKind {
   kFixed,   // the fixed Grace page
   kFitted,  // the Grace page sized to the sticks (--fit)
+  kSvg,     // the fitted page as an SVG picture (a plot file named *.svg)
 };
+
+// The page a plot file of this name gets: SVG for a name ending in ".svg",
+// otherwise the fitted Grace page when `fit` is set, the fixed one if not.
+PageKind page_kind_for(std::string_view file_name, bool fit);
 
 class PlotPage {
  public:
@@ -48,6 +57,9 @@ class PlotPage {
   // The rest of the page: the sticks of every reaction, with a label at
   // each stick when `level_labels` is set.
   virtual void finish(const std::vector<PageStick>& sticks, bool level_labels) = 0;
+  // Whether the page shows each stick's `details` (they cost a line of text
+  // per stick to make).
+  virtual bool shows_details() const { return false; }
 
   // Whether everything so far reached the stream.
   bool good() const { return out_.good(); }

@@ -5,6 +5,7 @@
 #include "base/capacity.h"
 #include "base/failure.h"
 #include "base/lines.h"
+#include "run/stick_table.h"
 
 namespace ferund {
 
@@ -124,7 +125,14 @@ void Session::abandon_plot() {
 void Session::finish(bool level_labels) {
   std::vector<PageStick> sticks;
   sticks.reserve(sticks_.size());
-  for (const Stick& s : sticks_) sticks.push_back({s.energy, s.band, s.residual_level, s.ejectile_level, s.solution});
+  const std::vector<int> ranks = solution_ranks(sticks_);
+  for (std::size_t i = 0; i < sticks_.size(); ++i) {
+    const Stick& s = sticks_[i];
+    sticks.push_back({s.energy, s.band, s.residual_level, s.ejectile_level, s.solution, ranks[i], {}});
+    if (page_->shows_details())
+      sticks.back().details =
+          stick_details(reactions_.at(static_cast<std::size_t>(s.band)), s, ranks[i], rigidity_charge_);
+  }
   page_->finish(sticks, level_labels);
   page_->flush();
   check_plot();

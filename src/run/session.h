@@ -5,6 +5,7 @@
 // Session, so the same answers give the same files.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -51,6 +52,9 @@ class Session {
   // The page the plot file shows (before open_plot; the fixed page unless
   // another is chosen).
   void choose_page(PageKind kind) { page_kind_ = kind; }
+  // The charge state a page's rigidity is shown for (the ejectile's Z when
+  // none is given).
+  void set_rigidity_charge(std::optional<int> charge) { rigidity_charge_ = charge; }
   ~Session();
 
   bool plot_open() const { return page_ != nullptr; }
@@ -94,6 +98,7 @@ class Session {
   LevelCache levels_;
   std::unique_ptr<OutputFile> plot_file_;
   PageKind page_kind_ = PageKind::kFixed;
+  std::optional<int> rigidity_charge_;
   std::unique_ptr<PlotPage> page_;
   std::vector<Stick> sticks_;
   std::vector<SweptReaction> reactions_;

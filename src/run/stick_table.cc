@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include "base/units.h"
@@ -71,6 +72,34 @@ std::string stick_table(const std::vector<SweptReaction>& reactions, const std::
            (brho ? shortest(*brho) : std::string()) + '\n';
   }
   return out;
+}
+
+std::vector<int> solution_ranks(const std::vector<Stick>& sticks) {
+  std::vector<int> ranks(sticks.size(), 1);
+  for (std::size_t i = 0; i < sticks.size(); ++i) {
+    const Stick& s = sticks[i];
+    if (i > 0 && same_combination(sticks[i - 1], s) && sticks[i - 1].energy > s.energy) ranks[i] = 2;
+    if (i + 1 < sticks.size() && same_combination(sticks[i + 1], s) && sticks[i + 1].energy > s.energy) ranks[i] = 2;
+  }
+  return ranks;
+}
+
+std::string stick_details(const SweptReaction& r, const Stick& s, int rank, std::optional<int> charge) {
+  const auto fixed = [](double value, int decimals) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
+    return std::string(buf);
+  };
+  const FourMasses m{r.ground.m1, r.ground.m2, s.ejectile_level + r.ground.m3, s.residual_level + r.ground.m4};
+  const StickPhysics p = stick_physics(m, s.beam_energy, s.angle, s.energy);
+  const auto brho = magnetic_rigidity(p.momentum, charge ? *charge : r.reaction.ejectile.z);
+  std::string text = code_text(r.reaction) + (rank == 2 ? ", solution 2" : "") + '\n';
+  text += "residual_Ex " + fixed(s.residual_level, 5) + " MeV\n";
+  text += "ejectile_Ex " + fixed(s.ejectile_level, 5) + " MeV\n";
+  text += "T_lab " + fixed(s.energy, 5) + " MeV\n";
+  text += "theta_cm " + fixed(s.cm_angle * kDegreesPerRadian, 5) + " deg\n";
+  text += "brho " + (brho ? fixed(*brho, 6) + " T m" : std::string("none (neutral)"));
+  return text;
 }
 
 std::string identify_peaks(const std::vector<SweptReaction>& reactions, const std::vector<double>& measured,

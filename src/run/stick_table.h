@@ -30,6 +30,15 @@ inline constexpr const char* kIdentifyHeader = "measured_MeV,band,reaction,Ex_Me
 std::string identify_peaks(const std::vector<SweptReaction>& reactions, const std::vector<double>& measured,
                            double beam_energy, double angle);
 
+// The numbers behind one stick as the SVG page's hover text shows them, a
+// line each, named as the table's columns: the reaction, the residual and
+// ejectile levels, T_lab, theta_cm and B rho (energies with five decimals).
+std::string stick_details(const SweptReaction& reaction, const Stick& stick, int rank, std::optional<int> charge);
+
+// Per stick of a run: 1 for the higher-energy solution of its combination,
+// 2 for the lower one of a double-valued combination.
+std::vector<int> solution_ranks(const std::vector<Stick>& sticks);
+
 // A number in the shortest form that reads back to the same double.
 std::string shortest(double value);
 // A CSV field, quoted when it holds a comma, a quote or a line end.

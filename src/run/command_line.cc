@@ -1,33 +1,45 @@
 #include "run/command_line.h"
 
-#include <getopt.h>
-
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+#include <type_traits>
 
 #include "base/capacity.h"
 #include "base/decimal.h"
-#include "input/values.h"
 
 namespace ferund {
 namespace {
 
-enum LongOnly { kWallet = 1000, kLevels, kTable, kCharge, kIdentify, kFit };
+enum class Id {
+  kEnergy,
+  kAngle,
+  kLabels,
+  kOutput,
+  kWallet,
+  kLevels,
+  kTable,
+  kCharge,
+  kIdentify,
+  kFit,
+  kHelp,
+  kVersion
+};
 
-const option kOptions[] = {
-    {"energy", required_argument, nullptr, 'E'},
-    {"angle", required_argument, nullptr, 'a'},
-    {"labels", no_argument, nullptr, 'l'},
-    {"output", required_argument, nullptr, 'o'},
-    {"wallet", required_argument, nullptr, kWallet},
-    {"levels", required_argument, nullptr, kLevels},
-    {"table", required_argument, nullptr, kTable},
-    {"charge", required_argument, nullptr, kCharge},
-    {"identify", required_argument, nullptr, kIdentify},
-    {"fit", no_argument, nullptr, kFit},
-    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, 'V'},
-    {nullptr, 0, nullptr, 0},
+struct OptionSpec {
+  std::string_view name;  // the long name, without "--"
+  char letter;            // the short name, 0 for none
+  bool takes_value;
+  Id id;
+};
+
+constexpr OptionSpec kSpecs[] = {
+    {"energy", 'E', true, Id::kEnergy}, {"angle", 'a', true, Id::kAngle}, {"labels", 'l', false, Id::kLabels},
+    {"output", 'o', true, Id::kOutput}, {"wallet", 0, true, Id::kWallet}, {"levels", 0, true, Id::kLevels},
+    {"table", 0, true, Id::kTable},     {"charge", 0, true, Id::kCharge}, {"identify", 0, true, Id::kIdentify},
+    {"fit", 0, false, Id::kFit},        {"help", 'h', false, Id::kHelp},  {"version", 'V', false, Id::kVersion},
 };
 
 std::vector<std::string> split(const std::string& text, char separator) {
@@ -43,153 +55,332 @@ std::vector<std::string> split(const std::string& text, char separator) {
 
 std::string too_many() { return "more than " + std::to_string(kListCapacity) + " values"; }
 
+std::string number_text(double value) {
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, value);
+  return std::string(buf, r.ptr);
+}
+
+std::optional<double> read_item(const std::string& word, double*, std::string& error) {
+  const auto v = decimal_to_double(word);
+  if (!v) error = "\"" + word + "\" is not a number";
+  return v;
+}
+
+std::optional<int> read_item(const std::string& word, int*, std::string& error) {
+  int v = 0;
+  const auto r = std::from_chars(word.data(), word.data() + word.size(), v);
+  if (word.empty() || r.ec != std::errc() || r.ptr != word.data() + word.size()) {
+    error = "\"" + word + "\" is not an integer";
+    return std::nullopt;
+  }
+  return v;
+}
+
+// The comma items of a LIST, each a value or a range, into `values`; the
+// reason when the text is no LIST.
+template <class T>
+std::string parse_list(const std::string& text, std::vector<T>& values) {
+  const std::size_t room = static_cast<std::size_t>(kListCapacity);
+  std::string error;
+  for (const std::string& item : split(text, ',')) {
+    const std::vector<std::string> range = split(item, ':');
+    if (range.size() == 1) {
+      const auto v = read_item(item, static_cast<T*>(nullptr), error);
+      if (!v) return error;
+      if (values.size() == room) return too_many();
+      values.push_back(*v);
+      continue;
+    }
+    if (range.size() != 3) return "\"" + item + "\" is neither a value nor a range START:STOP:STEP";
+    T bound[3];
+    for (std::size_t k = 0; k < 3; ++k) {
+      const auto v = read_item(range[k], static_cast<T*>(nullptr), error);
+      if (!v) return error;
+      bound[k] = *v;
+    }
+    const T start = bound[0], stop = bound[1], step = bound[2];
+    if (!(step > 0) || stop < start) return "range \"" + item + "\" needs START <= STOP and a STEP above 0";
+    // The steps from START that stay within STOP; a step that misses STOP
+    // by rounding only still meets it.
+    std::size_t steps = 0;
+    if constexpr (std::is_same_v<T, double>) {
+      const double ratio = (stop - start) / step;
+      const double whole = std::floor(ratio + 1e-9 * (1 + ratio));
+      if (!(whole < static_cast<double>(room - values.size()))) return too_many();
+      steps = static_cast<std::size_t>(whole);
+    } else {
+      const std::int64_t whole = (static_cast<std::int64_t>(stop) - start) / step;
+      if (whole >= static_cast<std::int64_t>(room - values.size())) return too_many();
+      steps = static_cast<std::size_t>(whole);
+    }
+    for (std::size_t i = 0; i <= steps; ++i) {
+      if constexpr (std::is_same_v<T, double>)
+        values.push_back(start + static_cast<double>(i) * step);
+      else
+        values.push_back(static_cast<int>(start + static_cast<std::int64_t>(i) * step));
+    }
+  }
+  return {};
+}
+
+// Where the code ends: the end of its residual token (the token
+// delimiters "(", "," and ")" between the four tokens).
+std::size_t code_end(const Tokens& t) {
+  std::size_t end = 3;
+  for (int n : t.length) end += static_cast<std::size_t>(n);
+  return end;
+}
+
+// A residual that the conservation of A and Z can give and no nuclide or
+// light particle is: a mass number below 1 other than the gamma's and the
+// electron's, or a charge below 0 or above the mass number.
+bool nucleus_or_particle(const Nuclide& n) {
+  if (n.a == 0 && n.z == 0) return true;    // gamma
+  if (n.a == -1 && n.z == -1) return true;  // electron
+  return n.a >= 1 && n.z >= 0 && n.z <= n.a;
+}
+
+// The verdict on one reaction code given as an argument: the reaction, or
+// the reason it cannot run.
+struct ArgumentCheck {
+  std::optional<Reaction> reaction;
+  std::string reason;
+};
+
+ArgumentCheck check_argument(const std::string& code) {
+  ArgumentCheck result;
+  CodeCheck check = check_code(code);
+  if (!check.reaction) {
+    result.reason = check.reason;
+    return result;
+  }
+  // The dialogue reads the first 25 characters of a line up to the blank
+  // after the residual; an argument is one code and nothing else.
+  const std::optional<Tokens> tokens = tokenize(code);
+  const std::size_t extra = tokens ? code.find_first_not_of(' ', code_end(*tokens)) : 0;
+  if (extra != std::string::npos) {
+    result.reason =
+        "text after the code: \"" + code.substr(extra) + "\" (give each reaction as an argument of its own)";
+    return result;
+  }
+  const Nuclide& r = check.reaction->residual;
+  if (!nucleus_or_particle(r)) {
+    result.reason =
+        "the residual, A = " + std::to_string(r.a) + ", Z = " + std::to_string(r.z) + ", is no nucleus or particle";
+    return result;
+  }
+  result.reaction = std::move(check.reaction);
+  return result;
+}
+
+// One option with its value into `options`; the reason when the value is
+// unusable.
+std::string apply(const OptionSpec& spec, const std::string& value, Options& options) {
+  const std::string name = "--" + std::string(spec.name);
+  auto file_name = [&](std::string& into) {
+    if (value.empty()) return name + ": the file name is empty";
+    into = value;
+    return std::string();
+  };
+  switch (spec.id) {
+    case Id::kEnergy: {
+      std::vector<double> values;
+      if (std::string error = parse_list(value, values); !error.empty()) return name + ": " + error;
+      for (double e : values)
+        if (!(e > 0)) return name + ": the beam energy must be above 0 MeV";
+      options.beam_energies = std::move(values);
+      return {};
+    }
+    case Id::kAngle: {
+      std::vector<double> values;
+      if (std::string error = parse_list(value, values); !error.empty()) return name + ": " + error;
+      options.angles.clear();
+      for (double degrees : values) {
+        if (!(degrees >= 0 && degrees <= 180))
+          return name + ": " + number_text(degrees) + " is outside 0 to 180 degrees";
+        options.angles.push_back({degrees, degrees_to_radians(degrees)});
+      }
+      return {};
+    }
+    case Id::kIdentify: {
+      std::vector<double> values;
+      if (std::string error = parse_list(value, values); !error.empty()) return name + ": " + error;
+      for (double e : values)
+        if (e < 0) return name + ": " + number_text(e) + " MeV is negative; a measured energy is 0 MeV or more";
+      options.identify = std::move(values);
+      return {};
+    }
+    case Id::kCharge: {
+      std::vector<int> values;
+      if (std::string error = parse_list(value, values); !error.empty()) return name + ": " + error;
+      for (int q : values)
+        if (q < 1)
+          return name + ": " + std::to_string(q) + " is no charge state (an integer from 1 to the ejectile's Z)";
+      options.charges = std::move(values);
+      return {};
+    }
+    case Id::kOutput:
+      return file_name(options.files.plot);
+    case Id::kWallet:
+      return file_name(options.files.wallet);
+    case Id::kLevels:
+      return file_name(options.files.levels);
+    case Id::kTable: {
+      std::string table;
+      std::string error = file_name(table);
+      if (error.empty()) options.table = std::move(table);
+      return error;
+    }
+    case Id::kLabels:
+      options.level_labels = true;
+      return {};
+    case Id::kFit:
+      options.fit = true;
+      return {};
+    case Id::kHelp:
+      options.help = true;
+      return {};
+    case Id::kVersion:
+      options.version = true;
+      return {};
+  }
+  return {};
+}
+
+// The option a long name names: itself, or the one option it is a prefix
+// of; the reason otherwise.
+const OptionSpec* long_option(std::string_view name, std::string& error) {
+  std::vector<const OptionSpec*> candidates;
+  for (const OptionSpec& spec : kSpecs) {
+    if (spec.name == name) return &spec;
+    if (!name.empty() && spec.name.substr(0, name.size()) == name) candidates.push_back(&spec);
+  }
+  if (candidates.size() == 1) return candidates.front();
+  if (candidates.empty()) {
+    error = "unknown option --" + std::string(name);
+    return nullptr;
+  }
+  error = "option '--" + std::string(name) + "' is ambiguous:";
+  for (std::size_t i = 0; i < candidates.size(); ++i) error += (i ? ", --" : " --") + std::string(candidates[i]->name);
+  return nullptr;
+}
+
+const OptionSpec* short_option(char letter) {
+  for (const OptionSpec& spec : kSpecs)
+    if (spec.letter != 0 && spec.letter == letter) return &spec;
+  return nullptr;
+}
+
+std::string reaction_text(std::size_t i, const std::string& code) {
+  return "reaction " + std::to_string(i + 1) + " \"" + code + "\"";
+}
+
 }  // namespace
 
 ValueList parse_value_list(const std::string& text) {
   ValueList list;
-  auto number = [&](const std::string& word) -> std::optional<double> {
-    auto v = decimal_to_double(word);
-    if (!v) list.error = "\"" + word + "\" is not a number";
-    return v;
-  };
-  const std::vector<std::string> range = split(text, ':');
-  if (range.size() == 3) {
-    const auto start = number(range[0]);
-    if (!start) return list;
-    const auto stop = number(range[1]);
-    if (!stop) return list;
-    const auto step = number(range[2]);
-    if (!step) return list;
-    if (*step <= 0 || *stop < *start) {
-      list.error = "range \"" + text + "\" needs START <= STOP and a STEP above 0";
-      return list;
-    }
-    // Both ends are included when the step meets the end; a step that
-    // misses it by rounding only still meets it.
-    const double steps = (*stop - *start) / *step;
-    const double whole = std::floor(steps + 1e-9 * (1 + steps));
-    if (whole >= kListCapacity) {
-      list.error = too_many();
-      return list;
-    }
-    for (int i = 0; i <= static_cast<int>(whole); ++i) list.values.push_back(*start + i * *step);
-    return list;
-  }
-  if (range.size() != 1) {
-    list.error = "\"" + text + "\" is neither a list nor a range START:STOP:STEP";
-    return list;
-  }
-  const std::vector<std::string> items = split(text, ',');
-  if (items.size() > static_cast<std::size_t>(kListCapacity)) {
-    list.error = too_many();
-    return list;
-  }
-  for (const std::string& item : items) {
-    const auto v = number(item);
-    if (!v) {
-      list.values.clear();
-      return list;
-    }
-    list.values.push_back(*v);
-  }
+  list.error = parse_list(text, list.values);
+  if (!list.error.empty()) list.values.clear();
+  return list;
+}
+
+IntegerList parse_integer_list(const std::string& text) {
+  IntegerList list;
+  list.error = parse_list(text, list.values);
+  if (!list.error.empty()) list.values.clear();
   return list;
 }
 
 ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments) {
   ParsedCommandLine parsed;
   Options options;
-  // getopt takes the program's name first.
-  std::vector<std::string> storage = {"ferund"};
-  storage.insert(storage.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& a : storage) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const int argc = static_cast<int>(storage.size());
-
   auto fail = [&](std::string reason) {
     parsed.error = std::move(reason);
     return parsed;
   };
-  bool identify_given = false, energy_given = false, angle_given = false;
-  optind = 0;  // a fresh scan (glibc)
-  opterr = 0;  // the messages are ours
-  for (;;) {
-    int index = 0;
-    const int c = getopt_long(argc, argv.data(), ":E:a:lo:hV", kOptions, &index);
-    if (c == -1) break;
-    const std::string value = optarg ? optarg : "";
-    switch (c) {
-      case 'E': {
-        ValueList list = parse_value_list(value);
-        if (!list.error.empty()) return fail("--energy: " + list.error);
-        for (double e : list.values)
-          if (!(e > 0)) return fail("--energy: the beam energy must be above 0 MeV");
-        options.beam_energies = std::move(list.values);
-        energy_given = true;
-        break;
+
+  // Options and operands in any order, as GNU programs take them; after
+  // "--" everything is an operand, and "-" alone is one.
+  bool operands_only = false;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& arg = arguments[i];
+    if (operands_only || arg.size() < 2 || arg[0] != '-') {
+      options.codes.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      operands_only = true;
+      continue;
+    }
+    if (arg[1] == '-') {
+      const std::size_t equals = arg.find('=');
+      const std::string_view name =
+          std::string_view(arg).substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+      std::string error;
+      const OptionSpec* spec = long_option(name, error);
+      if (!spec) return fail(error);
+      std::string value;
+      if (spec->takes_value) {
+        if (equals != std::string::npos)
+          value = arg.substr(equals + 1);
+        else if (i + 1 < arguments.size())
+          value = arguments[++i];
+        else
+          return fail("option --" + std::string(spec->name) + " needs a value");
+      } else if (equals != std::string::npos) {
+        return fail("option '--" + std::string(spec->name) + "' takes no value");
       }
-      case 'a': {
-        ValueList list = parse_value_list(value);
-        if (!list.error.empty()) return fail("--angle: " + list.error);
-        options.angles.clear();
-        for (double degrees : list.values) options.angles.push_back({degrees, degrees_to_radians(degrees)});
-        angle_given = true;
-        break;
+      if (std::string reason = apply(*spec, value, options); !reason.empty()) return fail(reason);
+      continue;
+    }
+    // Short options, clustered: a letter that takes a value takes the rest
+    // of the argument, or the next argument when nothing is left.
+    for (std::size_t k = 1; k < arg.size(); ++k) {
+      const OptionSpec* spec = short_option(arg[k]);
+      if (!spec) return fail("unknown option -" + std::string(1, arg[k]));
+      std::string value;
+      if (spec->takes_value) {
+        if (k + 1 < arg.size())
+          value = arg.substr(k + 1);
+        else if (i + 1 < arguments.size())
+          value = arguments[++i];
+        else
+          return fail("option -" + std::string(1, spec->letter) + " needs a value");
       }
-      case 'l':
-        options.level_labels = true;
-        break;
-      case 'o':
-        options.files.plot = value;
-        break;
-      case kWallet:
-        options.files.wallet = value;
-        break;
-      case kLevels:
-        options.files.levels = value;
-        break;
-      case kTable:
-        options.table = value;
-        break;
-      case kFit:
-        options.fit = true;
-        break;
-      case kCharge: {
-        int q = 0;
-        const auto r = std::from_chars(value.data(), value.data() + value.size(), q);
-        if (r.ec != std::errc() || r.ptr != value.data() + value.size())
-          return fail("--charge: \"" + value + "\" is not an integer");
-        options.charge = q;
-        break;
-      }
-      case kIdentify: {
-        ValueList list = parse_value_list(value);
-        if (!list.error.empty()) return fail("--identify: " + list.error);
-        options.identify = std::move(list.values);
-        identify_given = true;
-        break;
-      }
-      case 'h':
-        options.help = true;
-        break;
-      case 'V':
-        options.version = true;
-        break;
-      case ':':
-        return fail("option " + std::string(argv[static_cast<std::size_t>(optind - 1)]) + " needs a value");
-      default: {
-        const std::string typed = optopt ? "-" + std::string(1, static_cast<char>(optopt))
-                                         : std::string(argv[static_cast<std::size_t>(optind - 1)]);
-        return fail("unknown option " + typed);
-      }
+      if (std::string reason = apply(*spec, value, options); !reason.empty()) return fail(reason);
+      if (spec->takes_value) break;
     }
   }
-  for (int i = optind; i < argc; ++i) options.reactions.push_back(storage[static_cast<std::size_t>(i)]);
-  if (!options.help && !options.version && options.reactions.empty()) {
-    if (energy_given) return fail("--energy needs reactions on the command line");
-    if (angle_given) return fail("--angle needs reactions on the command line");
+  if (options.help || options.version) {
+    parsed.options = std::move(options);
+    return parsed;
+  }
+
+  if (options.codes.empty()) {
+    if (!options.beam_energies.empty()) return fail("--energy needs reactions on the command line");
+    if (!options.angles.empty()) return fail("--angle needs reactions on the command line");
     if (options.level_labels) return fail("--labels needs reactions on the command line");
-    if (identify_given) return fail("--identify needs reactions on the command line");
+    if (!options.identify.empty()) return fail("--identify needs reactions on the command line");
+  }
+  for (std::size_t i = 0; i < options.codes.size(); ++i) {
+    ArgumentCheck check = check_argument(options.codes[i]);
+    if (!check.reaction) return fail(reaction_text(i, options.codes[i]) + ": " + check.reason);
+    options.reactions.push_back(std::move(*check.reaction));
+  }
+  // A charge state belongs to a charged ejectile and cannot exceed its
+  // charge (the electron's is 1).
+  if (!options.charges.empty()) {
+    for (std::size_t i = 0; i < options.reactions.size(); ++i) {
+      const int z = std::abs(options.reactions[i].ejectile.z);
+      if (z == 0)
+        return fail("--charge: " + reaction_text(i, options.codes[i]) +
+                    " has a neutral ejectile, which takes no charge state");
+      for (int q : options.charges)
+        if (q > z)
+          return fail("--charge: charge state " + std::to_string(q) + " is above the ejectile's charge " +
+                      std::to_string(z) + " in " + reaction_text(i, options.codes[i]));
+    }
   }
   parsed.options = std::move(options);
   return parsed;
@@ -203,13 +394,15 @@ std::string usage_text() {
              "dialogue; with reactions such as '28Si(p,t)' it runs without questions.\n"
              "\n"
              "  -E, --energy LIST    beam kinetic energy in MeV (default 10)\n"
-             "  -a, --angle LIST     laboratory angle of the ejectile in degrees (default 10)\n"
+             "  -a, --angle LIST     laboratory angle of the ejectile in degrees, 0 to 180\n"
+             "                       (default 10)\n"
              "  -l, --labels         label every stick with its level energies\n"
              "  -o, --output FILE    the plot file (default ferund.agr)\n"
              "      --wallet FILE    the mass table (default wallet.dat)\n"
              "      --levels FILE    the level list (default level_energy.dat)\n"
              "      --table FILE     every stick as a CSV row; - for standard output\n"
-             "      --charge Q       the ejectile's charge state for B rho (default its Z)\n"
+             "      --charge LIST    charge states of the ejectile for B rho, integers from 1\n"
+             "                       to its Z (default its Z; the table uses the first)\n"
              "      --identify LIST  measured ejectile energies in MeV: the residual\n"
              "                       excitation each means and the nearest level\n"
              "      --fit            a page that fits the sticks: every reaction named,\n"
@@ -217,12 +410,13 @@ std::string usage_text() {
              "  -h, --help           this text\n"
              "  -V, --version        the version\n"
              "\n"
-             "LIST is one value, a comma list (30,35,40) or a range START:STOP:STEP with both\n"
-             "ends included (0:180:1 is 181 angles); at most ") +
+             "A LIST is a comma list of values and ranges START:STOP:STEP (0:90:5,24.79 is\n"
+             "20 angles). A range runs from START by STEP and includes STOP only when the\n"
+             "steps meet it (0:180:1 is 181 angles, 0:10:4 is 0,4,8); at most ") +
          std::to_string(kListCapacity) + " values.\n" +
          "-E, -a, -l and --identify need reactions; the other options (--fit among them)\n"
-         "work with the "
-         "dialogue as well.\n"
+         "work with the dialogue as well. Options and reactions may come in any order;\n"
+         "after -- every argument is a reaction.\n"
          "\n"
          "Exit status: 0 done, 1 the run failed, 2 a usage error.\n";
 }

@@ -1,10 +1,14 @@
 #pragma once
-// The command line: options in GNU style, then reaction codes. Without
-// reactions the dialogue runs; with them the run is scripted.
+// The command line: options in GNU style (long options by any unambiguous
+// prefix, short options clustered, a value in the same or the next
+// argument, "--" ending the options) mixed with reaction codes in any
+// order. Without reactions the dialogue runs; with them the run is scripted.
+// Parsing is pure: it reads no file and writes none.
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "input/reaction.h"
 #include "input/values.h"
 #include "run/session.h"
 
@@ -19,9 +23,17 @@ struct Options {
   bool fit = false;  // a page that fits the sticks
   FileNames files;
   std::optional<std::string> table;  // "-" is standard output
-  std::optional<int> charge;
-  std::vector<double> identify;  // measured ejectile energies, MeV
-  std::vector<std::string> reactions;
+  std::vector<int> charges;          // charge states of the ejectile; empty: its Z
+  std::vector<double> identify;      // measured ejectile energies, MeV
+  std::vector<std::string> codes;    // the reactions as typed, in order
+  // The same reactions, checked; empty with --help or --version, which
+  // check no code.
+  std::vector<Reaction> reactions;
+
+  // The charge state the stick table uses: one for now, the first given.
+  std::optional<int> table_charge() const {
+    return charges.empty() ? std::nullopt : std::optional<int>(charges.front());
+  }
 };
 
 // Parsed options, or the reason they are unusable (exit status 2).
@@ -30,16 +42,30 @@ struct ParsedCommandLine {
   std::string error;
 };
 
+// Besides the form of every option and value, a scripted run is refused
+// when a reaction code is one the dialogue would refuse, holds text after
+// the code, or gives a residual that is no nucleus or particle; when an
+// angle lies outside 0..180 degrees, a measured energy is negative, a file
+// name is empty; and when a charge state is below 1 or above the charge of
+// any reaction's ejectile (a neutral ejectile takes none).
 ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments);
 
-// A LIST: one value, a comma list "30,35,40" or a range "START:STOP:STEP"
-// with both ends included when the step meets them. At most
-// kListCapacity values. Nothing, with the reason, for anything else.
+// A LIST: comma-separated items, each a value or a range START:STOP:STEP
+// that runs from START by STEP up to STOP, including STOP only when the
+// steps meet it (within rounding). At most kListCapacity values in all.
+// Nothing, with the reason, for anything else.
 struct ValueList {
   std::vector<double> values;
   std::string error;
 };
 ValueList parse_value_list(const std::string& text);
+
+// The same with integers for values, START, STOP and STEP.
+struct IntegerList {
+  std::vector<int> values;
+  std::string error;
+};
+IntegerList parse_integer_list(const std::string& text);
 
 std::string usage_text();
 

@@ -1,7 +1,6 @@
 #include "run/program.h"
 
 #include "base/failure.h"
-#include "input/reaction.h"
 #include "input/values.h"
 #include "run/command_line.h"
 #include "run/driver.h"
@@ -53,15 +52,8 @@ int run_program(const std::vector<std::string>& arguments, std::istream& in, std
     return 0;
   }
 
-  // Every code is checked before any file is touched.
-  std::vector<Reaction> reactions;
-  for (std::size_t i = 0; i < options.reactions.size(); ++i) {
-    const CodeCheck check = check_code(options.reactions[i]);
-    if (!check.reaction)
-      return usage_error(err,
-                         "reaction " + std::to_string(i + 1) + " \"" + options.reactions[i] + "\": " + check.reason);
-    reactions.push_back(*check.reaction);
-  }
+  // Every code was checked with the options, before any file is touched.
+  const std::vector<Reaction>& reactions = options.reactions;
 
   const bool scripted = !reactions.empty();
   Session session(disk, scripted ? err : out, options.files);
@@ -71,7 +63,7 @@ int run_program(const std::vector<std::string>& arguments, std::istream& in, std
   auto write_table = [&] {
     if (options.table)
       write_output(disk, out, *options.table,
-                   stick_table(session.reactions(), session.sticks(), session.angles(), options.charge));
+                   stick_table(session.reactions(), session.sticks(), session.angles(), options.table_charge()));
   };
   try {
     if (!scripted) {

@@ -9,6 +9,8 @@
 #   expected.status     the exit status: a number, or the word "nonzero"
 #   expected.agr        optional: ferund.agr after the 356-line template (TEMPLATE_FILE), byte for byte
 #   expected.no-agr     optional: no regular file ferund.agr may be left (the text says why)
+#   expected.unchanged  optional: the working directory after the run holds the same names with the
+#                       same contents as after setup.sh (the text says why)
 #   expected.stderr     optional: each line must occur somewhere in the standard error output
 #   wallet.dat, level_energy.dat
 #                       optional data files, copied into the working directory; or instead
@@ -111,6 +113,16 @@ if [ -f "$case_dir/setup.sh" ]; then
   fi
 fi
 
+# What the working directory holds before the run: every name with its type and time of change, and
+# each regular file's content by its checksum.
+snapshot() {
+  (cd "$work" && find . -mindepth 1 -printf '%y %T@ %p\n' | LC_ALL=C sort \
+    && find . -type f -exec cksum {} + | LC_ALL=C sort -k3)
+}
+if [ -f "$case_dir/expected.unchanged" ]; then
+  snapshot > "$tmp/before"
+fi
+
 # A program that loops at the end of its input must not hang the suite.
 runner=()
 if command -v timeout > /dev/null; then
@@ -166,6 +178,14 @@ if [ -f "$case_dir/expected.agr" ]; then
 fi
 if [ -f "$case_dir/expected.no-agr" ] && [ -f "$work/ferund.agr" ]; then
   fail "a plot file ferund.agr was written ($(cat "$case_dir/expected.no-agr"))"
+fi
+
+if [ -f "$case_dir/expected.unchanged" ]; then
+  snapshot > "$tmp/after"
+  if ! cmp -s "$tmp/before" "$tmp/after"; then
+    fail "the working directory changed ($(cat "$case_dir/expected.unchanged"))"
+    diff -u --label before --label after "$tmp/before" "$tmp/after"
+  fi
 fi
 
 leftover=$(find "$work" -maxdepth 1 -name '.ferund.agr.*' 2>/dev/null)

@@ -96,6 +96,14 @@ TEST(CommandLine, SameAnswersGiveTheSamePlotFileAsTheDialogue) {
       {"labels off, long options", "35\n15\n28Si(p,t)\nn\nn\n", {"--energy=35", "--angle", "15", "28Si(p,t)"}, false},
       {"default energy and angle", ",\n10\n12C(a,a)\nn\nn\n", {"12C(a,a)"}, false},
       {"out-of-range note", "20\n150\n1H(12C,12C)\nn\nn\n", {"-E", "20", "-a", "150", "1H(12C,12C)"}, false},
+      {"options after and between the reactions",
+       "35\n15\n28Si(p,t)\ny\n28Si(p,d)\nn\ny\n",
+       {"28Si(p,t)", "-E", "35", "-l", "28Si(p,d)", "-a", "15"},
+       false},
+      {"clustered and abbreviated options, a code with trailing blanks",
+       "35\n15\n28Si(p,t)\nn\ny\n",
+       {"-lE35", "--ang=15", "28Si(p,t)                    "},
+       false},
       {"a retyped code against the corrected one",
        "35\n15\n28Sx(p,d)\n28Si(p,d)\nn\ny\n",
        {"-l", "-E", "35", "-a", "15", "28Si(p,d)"},
@@ -135,16 +143,56 @@ TEST(CommandLine, UsageErrorsWriteNoFile) {
   } cases[] = {
       {{"--bogus", "28Si(p,t)"}, "ferund: unknown option --bogus\n"},
       {{"-x", "28Si(p,t)"}, "ferund: unknown option -x\n"},
+      {{"-lx", "28Si(p,t)"}, "ferund: unknown option -x\n"},
+      {{"--labels=yes", "28Si(p,t)"}, "ferund: option '--labels' takes no value\n"},
+      {{"--fi=1", "28Si(p,t)"}, "ferund: option '--fit' takes no value\n"},
+      {{"--l", "28Si(p,t)"}, "ferund: option '--l' is ambiguous: --labels, --levels\n"},
+      {{"28Si(p,t)", "--", "-l"},
+       "ferund: reaction 2 \"-l\": malformed reaction code: not of the form 28Si(p,t) with nuclides of at most 5 "
+       "characters\n"},
       {{"-E", "abc", "28Si(p,t)"}, "ferund: --energy: \"abc\" is not a number\n"},
       {{"-E", "0", "28Si(p,t)"}, "ferund: --energy: the beam energy must be above 0 MeV\n"},
       {{"-E", "-5,10", "28Si(p,t)"}, "ferund: --energy: the beam energy must be above 0 MeV\n"},
       {{"-a", "0:10000:1", "28Si(p,t)"}, "ferund: --angle: more than 10000 values\n"},
+      {{"-a", "0:90:0.01,1:1000:1", "28Si(p,t)"}, "ferund: --angle: more than 10000 values\n"},
       {{"-a", "10:0:1", "28Si(p,t)"}, "ferund: --angle: range \"10:0:1\" needs START <= STOP and a STEP above 0\n"},
+      {{"-a", "200", "28Si(p,t)"}, "ferund: --angle: 200 is outside 0 to 180 degrees\n"},
+      {{"-a", "15,-0.5", "28Si(p,t)"}, "ferund: --angle: -0.5 is outside 0 to 180 degrees\n"},
+      {{"-a", "170:200:10", "28Si(p,t)"}, "ferund: --angle: 190 is outside 0 to 180 degrees\n"},
+      {{"--identify", "12,-5", "28Si(p,t)"},
+       "ferund: --identify: -5 MeV is negative; a measured energy is 0 MeV or more\n"},
       {{"--charge", "1.5", "28Si(p,t)"}, "ferund: --charge: \"1.5\" is not an integer\n"},
+      {{"--charge", "99999999999", "28Si(p,t)"}, "ferund: --charge: \"99999999999\" is not an integer\n"},
+      {{"--charge", "-2147483648", "28Si(p,t)"},
+       "ferund: --charge: -2147483648 is no charge state (an integer from 1 to the ejectile's Z)\n"},
+      {{"--charge", "-1", "28Si(p,t)"},
+       "ferund: --charge: -1 is no charge state (an integer from 1 to the ejectile's Z)\n"},
+      {{"--charge", "0"}, "ferund: --charge: 0 is no charge state (an integer from 1 to the ejectile's Z)\n"},
+      {{"--charge", "2", "28Si(p,t)"},
+       "ferund: --charge: charge state 2 is above the ejectile's charge 1 in reaction 1 \"28Si(p,t)\"\n"},
+      {{"12C(a,a)", "--charge", "1:3:1", "28Si(p,t)"},
+       "ferund: --charge: charge state 3 is above the ejectile's charge 2 in reaction 1 \"12C(a,a)\"\n"},
+      {{"--charge", "1", "12C(a,a)", "12C(a,n)"},
+       "ferund: --charge: reaction 2 \"12C(a,n)\" has a neutral ejectile, which takes no charge state\n"},
+      {{"--charge", "1", "12C(p,g)13N"},
+       "ferund: --charge: reaction 1 \"12C(p,g)13N\" has a neutral ejectile, which takes no charge state\n"},
+      {{"28Si(p,t) 28Si(p,d)"},
+       "ferund: reaction 1 \"28Si(p,t) 28Si(p,d)\": text after the code: \"28Si(p,d)\" (give each reaction as an "
+       "argument of its own)\n"},
+      {{"28Si(p,t)26Si            x"},
+       "ferund: reaction 1 \"28Si(p,t)26Si            x\": text after the code: \"x\" (give each reaction as an "
+       "argument of its own)\n"},
+      {{"1H(p,a)"}, "ferund: reaction 1 \"1H(p,a)\": the residual, A = -2, Z = 0, is no nucleus or particle\n"},
+      {{"1H(g,n)"}, "ferund: reaction 1 \"1H(g,n)\": the residual, A = 0, Z = 1, is no nucleus or particle\n"},
+      {{"-o", "", "28Si(p,t)"}, "ferund: --output: the file name is empty\n"},
+      {{"--table", "", "28Si(p,t)"}, "ferund: --table: the file name is empty\n"},
+      {{"--wallet=", "28Si(p,t)"}, "ferund: --wallet: the file name is empty\n"},
+      {{"28Si(p,t)", "--levels", ""}, "ferund: --levels: the file name is empty\n"},
       {{"-E", "30"}, "ferund: --energy needs reactions on the command line\n"},
       {{"-l"}, "ferund: --labels needs reactions on the command line\n"},
       {{"--identify", "12"}, "ferund: --identify needs reactions on the command line\n"},
       {{"-E"}, "ferund: option -E needs a value\n"},
+      {{"28Si(p,t)", "--angle"}, "ferund: option --angle needs a value\n"},
       {{"28Si(p,t)", "28Sx(p,d)"}, "ferund: reaction 2 \"28Sx(p,d)\": element 28Sx not found\n"},
   };
   for (const Case& c : cases) {
@@ -176,6 +224,58 @@ TEST(CommandLine, HelpAndVersion) {
   }
 }
 
+// The operands are the arguments that are neither options nor their
+// values, in the order given, wherever the options stand.
+TEST(CommandLine, OperandsAreTheArgumentsThatAreNoOptionsNorValues) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> codes;
+    std::string plot;
+    bool labels;
+  } cases[] = {
+      {{"28Si(p,t)", "-l"}, {"28Si(p,t)"}, kPlotFile, true},
+      {{"28Si(p,t)", "--", "28Si(p,d)"}, {"28Si(p,t)", "28Si(p,d)"}, kPlotFile, false},
+      {{"28Si(p,t)", "-o", "28Si(p,d)"}, {"28Si(p,t)"}, "28Si(p,d)", false},
+      {{"-o", "-l", "28Si(p,t)"}, {"28Si(p,t)"}, "-l", false},
+      {{"-lo", "p.agr", "28Si(p,t)"}, {"28Si(p,t)"}, "p.agr", true},
+      {{"-op.agr", "28Si(p,t)", "--out", "q.agr"}, {"28Si(p,t)"}, "q.agr", false},
+      {{"12C(a,a)", "--labels", "--output=-x", "16O(d,p)", "--", "--labels", "28Si(p,t)"},
+       {"12C(a,a)", "16O(d,p)", "--labels", "28Si(p,t)"},
+       "-x",
+       true},
+  };
+  for (const Case& c : cases) {
+    // "--labels" after "--" is a code; keep that case to the parse of the
+    // options by dropping the code check through --help.
+    std::vector<std::string> args = {"--help"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ParsedCommandLine parsed = parse_command_line(args);
+    ASSERT_TRUE(parsed.options) << parsed.error;
+    EXPECT_EQ(c.codes, parsed.options->codes);
+    EXPECT_EQ(c.plot, parsed.options->files.plot);
+    EXPECT_EQ(c.labels, parsed.options->level_labels);
+  }
+  // With the codes checked: one reaction each, in the same order.
+  const ParsedCommandLine parsed = parse_command_line({"12C(a,a)", "-E", "35", "16O(d,p)", "-a", "15", "28Si(p,t)   "});
+  ASSERT_TRUE(parsed.options) << parsed.error;
+  ASSERT_EQ(3u, parsed.options->reactions.size());
+  EXPECT_EQ(std::vector<double>{35}, parsed.options->beam_energies);
+  EXPECT_EQ(1u, parsed.options->angles.size());
+  EXPECT_EQ(8, parsed.options->reactions[1].target.z);
+  EXPECT_EQ(14, parsed.options->reactions[2].target.z);
+  EXPECT_EQ(std::string("28Si(p,t)") + std::string(16, ' '), parsed.options->reactions[2].code);
+}
+
+TEST(CommandLine, AReactionAfterItsOptionsIsComputedIntoTheNamedFile) {
+  MemoryDisk disk = basic_disk();
+  const Outcome k = run_with(disk, {"-E", "35", "-a", "15", "28Si(p,t)", "-o", "28Si(p,d)"});
+  ASSERT_EQ(0, k.status) << k.err;
+  EXPECT_EQ(0u, disk.files.count(kPlotFile));
+  const std::string& plot = disk.files["28Si(p,d)"];
+  EXPECT_NE(std::string::npos, plot.find("string def \"28Si(p,t)      \""));
+  EXPECT_EQ(std::string::npos, plot.find("string def \"28Si(p,d)"));
+}
+
 TEST(ValueList, OneValueCommaListsAndRanges) {
   struct Case {
     const char* text;
@@ -187,6 +287,9 @@ TEST(ValueList, OneValueCommaListsAndRanges) {
       {"0:1:0.1", {0, 0.1, 0.2, 0.30000000000000004, 0.4, 0.5, 0.6000000000000001, 0.7000000000000001, 0.8, 0.9, 1}},
       {"0:2.5:1", {0, 1, 2}},
       {"5:5:1", {5}},
+      {"0:10:4", {0, 4, 8}},
+      {"0:90:30,24.79", {0, 30, 60, 90, 24.79}},
+      {"1,0:1:0.5,2:2:1", {1, 0, 0.5, 1, 2}},
   };
   for (const Case& c : cases) {
     const ValueList list = parse_value_list(c.text);
@@ -195,8 +298,30 @@ TEST(ValueList, OneValueCommaListsAndRanges) {
   }
   EXPECT_EQ(181u, parse_value_list("0:180:1").values.size());
   EXPECT_EQ(10000u, parse_value_list("1:10000:1").values.size());
-  for (const char* bad : {"", "1,,2", "1:2", "1:2:3:4", "1:2:0", "a:2:1", "1e999", "nan"})
-    EXPECT_NE("", parse_value_list(bad).error) << bad;
+  const ValueList angles = parse_value_list("0:90:5,24.79");
+  ASSERT_EQ(20u, angles.values.size());
+  EXPECT_EQ(90, angles.values[18]);
+  EXPECT_EQ(24.79, angles.values[19]);
+  // At most 10000 values in all, however they are made up.
+  EXPECT_EQ(10000u, parse_value_list("1:5000:1,1:4999:1,7").values.size());
+  for (const char* bad : {"", "1,,2", "1,", "1:2", "1:2:3:4", "1:2:0", "1:2:-1", "a:2:1", "1e999", "nan",
+                          "0:1e300:1e-300", "1:5000:1,1:5000:1,7", "1:2:1:,3"}) {
+    const ValueList list = parse_value_list(bad);
+    EXPECT_NE("", list.error) << bad;
+    EXPECT_TRUE(list.values.empty()) << bad;
+  }
+  std::string ten_thousand_and_one = "1";
+  for (int i = 0; i < 10000; ++i) ten_thousand_and_one += ",1";
+  EXPECT_EQ("more than 10000 values", parse_value_list(ten_thousand_and_one).error);
+}
+
+TEST(IntegerList, IntegersAndIntegerRanges) {
+  EXPECT_EQ((std::vector<int>{1, 2, 3, 5}), parse_integer_list("1:3:1,5").values);
+  EXPECT_EQ((std::vector<int>{2, 4}), parse_integer_list("2:5:2").values);
+  EXPECT_EQ((std::vector<int>{-2147483648, 2147483647}), parse_integer_list("-2147483648,2147483647").values);
+  for (const char* bad : {"", "1.5", "1e0", "+1", "1,,2", "2147483648", "1:3:0", "3:1:1", "1:2147483647:1",
+                          "-2147483648:2147483647:1", "1:2"})
+    EXPECT_NE("", parse_integer_list(bad).error) << bad;
 }
 
 TEST(StickTable, AngleScanGivesOneRowPerStick) {
@@ -306,6 +431,22 @@ TEST(StickTable, ChargeStateAndNeutralEjectile) {
   const Outcome two = run_with(disk, {"-E", "35", "-a", "15", "--table", "-", "--charge", "1", "12C(a,a)"});
   const auto q2 = csv_rows(one.out), q1 = csv_rows(two.out);
   EXPECT_NEAR(2 * std::stod(q2[1][13]), std::stod(q1[1][13]), 1e-15);
+  // A list of charge states: the table takes the first for now.
+  const Outcome list = run_with(disk, {"-E", "35", "-a", "15", "--table", "-", "--charge", "1,2", "12C(a,a)"});
+  ASSERT_EQ(0, list.status) << list.err;
+  EXPECT_EQ(two.out, list.out);
+  // The dialogue's reactions are not known before it runs: a charge state
+  // above the ejectile's charge is taken as given.
+  const Outcome scripted = run_with(disk, {"-E", "35", "-a", "15", "--table", "-", "28Si(p,t)"});
+  const Outcome dialogue = run_with(disk, {"--table", "-", "--charge", "2"}, "35\n15\n28Si(p,t)\nn\nn\n");
+  ASSERT_EQ(0, dialogue.status) << dialogue.err;
+  const std::size_t table = dialogue.out.find(kStickTableHeader);
+  ASSERT_NE(std::string::npos, table);
+  const auto q1_rows = csv_rows(scripted.out), q2_rows = csv_rows(dialogue.out.substr(table));
+  ASSERT_GT(q1_rows.size(), 1u);
+  ASSERT_GT(q2_rows.size(), 1u);
+  EXPECT_EQ(q1_rows[1][8], q2_rows[1][8]);
+  EXPECT_NEAR(std::stod(q1_rows[1][13]), 2 * std::stod(q2_rows[1][13]), 1e-15);
   disk.files[kLevelFile] = "1 0 0\n3 2 0\n";
   const Outcome neutral = run_with(disk, {"-E", "35", "-a", "15", "--table", "-", "2H(d,n)3He"});
   const auto n = csv_rows(neutral.out);

@@ -1,0 +1,1 @@
+rm level_energy.dat

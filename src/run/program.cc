@@ -58,7 +58,7 @@ int run_program(const std::vector<std::string>& arguments, std::istream& in, std
   const bool scripted = !reactions.empty();
   Session session(disk, scripted ? err : out, options.files);
   session.choose_page(page_kind_for(options.files.plot, options.fit));
-  session.set_rigidity_charge(options.charge);
+  session.set_rigidity_charge(options.table_charge());
   // The stick table, when asked for, once the plot file is complete.
   auto write_table = [&] {
     if (options.table)

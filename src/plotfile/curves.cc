@@ -117,8 +117,19 @@ CurveAxes curve_axes(const CurvePlot& plot) {
       y.take(p.value);
     }
   CurveAxes axes;
-  round_ends(x, axes.x_min, axes.x_max, axes.x_major, false);
+  // Angles in steps that divide a right angle, so 0..180 shows 30-degree
+  // ticks; values from a round step below to one above, not below zero
+  // when none is.
+  if (x.empty()) x = {0, 180};
+  const double span = std::max(x.hi - x.lo, 1e-6);
+  axes.x_major = 0.1;
+  for (double step : {0.1, 0.2, 0.5, 1.0, 2.0, 5.0, 10.0, 15.0, 30.0})
+    if (span / step >= 4) axes.x_major = step;
+  axes.x_min = std::floor(x.lo / axes.x_major + 1e-9) * axes.x_major;
+  axes.x_max = std::ceil(x.hi / axes.x_major - 1e-9) * axes.x_major;
+  if (axes.x_max <= axes.x_min) axes.x_max = axes.x_min + axes.x_major;
   round_ends(y, axes.y_min, axes.y_max, axes.y_major, true);
+  if (!y.empty() && y.lo >= 0 && axes.y_min < 0) axes.y_min = 0;
   return axes;
 }
 

@@ -33,9 +33,9 @@ struct CurvePlot {
   std::vector<std::string> comments;  // message lines of the run
 };
 
-// The axes: x over the angles, y over the values, each from a round value
-// below to one above with a 1-2-5 major step (x keeps the angles' own ends
-// when they are round already).
+// The axes: x over the angles in steps that divide a right angle (30
+// degrees for 0..180), y from a round value below the values to one above
+// with a 1-2-5 major step, not below zero when no value is.
 struct CurveAxes {
   double x_min = 0, x_max = 180, x_major = 30;
   double y_min = 0, y_max = 1, y_major = 0.2;

@@ -24,6 +24,8 @@ enum class Id {
   kCharge,
   kIdentify,
   kFit,
+  kCurves,
+  kCurveLevels,
   kHelp,
   kVersion
 };
@@ -36,10 +38,13 @@ struct OptionSpec {
 };
 
 constexpr OptionSpec kSpecs[] = {
-    {"energy", 'E', true, Id::kEnergy}, {"angle", 'a', true, Id::kAngle}, {"labels", 'l', false, Id::kLabels},
-    {"output", 'o', true, Id::kOutput}, {"wallet", 0, true, Id::kWallet}, {"levels", 0, true, Id::kLevels},
-    {"table", 0, true, Id::kTable},     {"charge", 0, true, Id::kCharge}, {"identify", 0, true, Id::kIdentify},
-    {"fit", 0, false, Id::kFit},        {"help", 'h', false, Id::kHelp},  {"version", 'V', false, Id::kVersion},
+    {"energy", 'E', true, Id::kEnergy},   {"angle", 'a', true, Id::kAngle},
+    {"labels", 'l', false, Id::kLabels},  {"output", 'o', true, Id::kOutput},
+    {"wallet", 0, true, Id::kWallet},     {"levels", 0, true, Id::kLevels},
+    {"table", 0, true, Id::kTable},       {"charge", 0, true, Id::kCharge},
+    {"identify", 0, true, Id::kIdentify}, {"fit", 0, false, Id::kFit},
+    {"help", 'h', false, Id::kHelp},      {"version", 'V', false, Id::kVersion},
+    {"curves", 0, true, Id::kCurves},     {"curve-levels", 0, true, Id::kCurveLevels},
 };
 
 std::vector<std::string> split(const std::string& text, char separator) {
@@ -232,6 +237,22 @@ std::string apply(const OptionSpec& spec, const std::string& value, Options& opt
       if (error.empty()) options.table = std::move(table);
       return error;
     }
+    case Id::kCurves: {
+      std::string curves;
+      std::string error = file_name(curves);
+      if (error.empty() && !curve_file_kind(curves))
+        error = name + ": \"" + curves + "\" ends neither in .agr nor in .svg";
+      if (error.empty()) options.curves = std::move(curves);
+      return error;
+    }
+    case Id::kCurveLevels: {
+      std::vector<int> values;
+      if (std::string error = parse_list(value, values); !error.empty()) return name + ": " + error;
+      if (values.size() != 1 || values[0] < 1 || values[0] > kCurveLevelLimit)
+        return name + ": \"" + value + "\" is not a count of levels from 1 to " + std::to_string(kCurveLevelLimit);
+      options.curve_levels = values[0];
+      return {};
+    }
     case Id::kLabels:
       options.level_labels = true;
       return {};
@@ -283,6 +304,15 @@ ValueList parse_value_list(const std::string& text) {
   list.error = parse_list(text, list.values);
   if (!list.error.empty()) list.values.clear();
   return list;
+}
+
+std::optional<std::string> curve_file_kind(const std::string& name) {
+  for (const char* kind : {"agr", "svg"}) {
+    const std::string suffix = std::string(".") + kind;
+    if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+      return kind;
+  }
+  return std::nullopt;
 }
 
 IntegerList parse_integer_list(const std::string& text) {
@@ -362,6 +392,7 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments) 
     if (!options.angles.empty()) return fail("--angle needs reactions on the command line");
     if (options.level_labels) return fail("--labels needs reactions on the command line");
     if (!options.identify.empty()) return fail("--identify needs reactions on the command line");
+    if (options.curves) return fail("--curves needs reactions on the command line");
   }
   for (std::size_t i = 0; i < options.codes.size(); ++i) {
     ArgumentCheck check = check_argument(options.codes[i]);
@@ -407,6 +438,10 @@ std::string usage_text() {
              "                       excitation each means and the nearest level\n"
              "      --fit            a page that fits the sticks: every reaction named,\n"
              "                       labels apart, excited ejectile levels in a second colour\n"
+             "      --curves FILE    the ejectile's energy against the angle for the lowest\n"
+             "                       levels (FILE.agr for Grace, FILE.svg for SVG), over the\n"
+             "                       angles of -a (default 0:180:0.5) at the first energy\n"
+             "      --curve-levels N the residual levels drawn per reaction (default 10)\n"
              "  -h, --help           this text\n"
              "  -V, --version        the version\n"
              "\n"
@@ -414,7 +449,7 @@ std::string usage_text() {
              "20 angles). A range runs from START by STEP and includes STOP only when the\n"
              "steps meet it (0:180:1 is 181 angles, 0:10:4 is 0,4,8); at most ") +
          std::to_string(kListCapacity) + " values.\n" +
-         "-E, -a, -l and --identify need reactions; the other options (--fit among them)\n"
+         "-E, -a, -l, --identify and --curves need reactions; the other options (--fit among them)\n"
          "work with the dialogue as well. Options and reactions may come in any order;\n"
          "after -- every argument is a reaction.\n"
          "\n"

@@ -22,10 +22,12 @@ struct Options {
   bool level_labels = false;
   bool fit = false;  // a page that fits the sticks
   FileNames files;
-  std::optional<std::string> table;  // "-" is standard output
-  std::vector<int> charges;          // charge states of the ejectile; empty: its Z
-  std::vector<double> identify;      // measured ejectile energies, MeV
-  std::vector<std::string> codes;    // the reactions as typed, in order
+  std::optional<std::string> table;   // "-" is standard output
+  std::vector<int> charges;           // charge states of the ejectile; empty: its Z
+  std::vector<double> identify;       // measured ejectile energies, MeV
+  std::optional<std::string> curves;  // the curve file: Grace for *.agr, SVG for *.svg
+  int curve_levels = 10;              // residual levels per reaction on the curves
+  std::vector<std::string> codes;     // the reactions as typed, in order
   // The same reactions, checked; empty with --help or --version, which
   // check no code.
   std::vector<Reaction> reactions;
@@ -48,6 +50,13 @@ struct ParsedCommandLine {
 // angle lies outside 0..180 degrees, a measured energy is negative, a file
 // name is empty; and when a charge state is below 1 or above the charge of
 // any reaction's ejectile (a neutral ejectile takes none).
+// The most residual levels per reaction a curve file draws.
+inline constexpr int kCurveLevelLimit = 1000;
+
+// What a curve file of this name is: "agr" or "svg" by its ending, nothing
+// for another name.
+std::optional<std::string> curve_file_kind(const std::string& name);
+
 ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments);
 
 // A LIST: comma-separated items, each a value or a range START:STOP:STEP

@@ -3,6 +3,7 @@
 #include "base/failure.h"
 #include "input/values.h"
 #include "run/command_line.h"
+#include "run/curves_output.h"
 #include "run/driver.h"
 #include "run/session.h"
 #include "run/stick_table.h"
@@ -85,6 +86,13 @@ int run_program(const std::vector<std::string>& arguments, std::istream& in, std
     if (!options.identify.empty())
       write_output(disk, out, "-",
                    identify_peaks(session.reactions(), options.identify, energies[0], angles[0].radians));
+    if (options.curves) {
+      const CurvePlot curves =
+          run_curves(session.reactions(), energies[0], options.angles.empty() ? default_curve_angles() : options.angles,
+                     options.curve_levels);
+      write_output(disk, out, *options.curves,
+                   curve_file_kind(*options.curves) == "svg" ? curves_svg(curves) : curves_grace(curves));
+    }
     return 0;
   } catch (const RunFailure& failure) {
     report_failure(in, out, err, failure, session);

@@ -28,6 +28,13 @@ TEST(Curves, RoundStepsAndAxesAroundThePoints) {
   const CurveAxes axes = curve_axes(double_valued());
   EXPECT_DOUBLE_EQ(axes.x_min, 0);
   EXPECT_DOUBLE_EQ(axes.x_max, 20);
+  EXPECT_DOUBLE_EQ(axes.x_major, 5);
+  CurvePlot half_degrees;
+  half_degrees.curves = {Curve{0, "0.00", {{0, 5.0}, {180, 0.01}}, std::nullopt}};
+  const CurveAxes full = curve_axes(half_degrees);
+  EXPECT_DOUBLE_EQ(full.x_max, 180);
+  EXPECT_DOUBLE_EQ(full.x_major, 30);
+  EXPECT_DOUBLE_EQ(full.y_min, 0);  // not below zero
   EXPECT_LT(axes.y_min, 12.1);
   EXPECT_GT(axes.y_max, 73.5);
   // The ends are whole steps.

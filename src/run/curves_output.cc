@@ -1,0 +1,70 @@
+#include "run/curves_output.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "kinematics/curve.h"
+#include "kinematics/sweep.h"
+#include "plotfile/fit.h"
+
+namespace ferund {
+
+std::vector<TypedAngle> default_curve_angles() {
+  std::vector<TypedAngle> angles;
+  for (int i = 0; i <= 360; ++i) {
+    const double degrees = i * 0.5;
+    angles.push_back({degrees, degrees_to_radians(degrees)});
+  }
+  return angles;
+}
+
+namespace {
+
+std::string level_text(double level) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.2f", level);
+  return buf;
+}
+
+Curve curve_of(const LevelCurve& level, int reaction, double excitation, const std::vector<TypedAngle>& angles) {
+  Curve curve;
+  curve.reaction = reaction;
+  curve.label = level_text(excitation);
+  for (const CurveSample& s : level.higher) curve.points.push_back({angles[s.angle_index].degrees, s.energy});
+  if (level.largest_angle) {
+    const CurvePoint edge{*level.largest_angle * 180 / kPi, level.largest_angle_energy};
+    curve.largest_angle = edge;
+    curve.points.push_back(edge);
+  }
+  for (auto s = level.lower.rbegin(); s != level.lower.rend(); ++s)
+    curve.points.push_back({angles[s->angle_index].degrees, s->energy});
+  return curve;
+}
+
+}  // namespace
+
+CurvePlot run_curves(const std::vector<SweptReaction>& reactions, double beam_energy,
+                     const std::vector<TypedAngle>& angles, int levels) {
+  CurvePlot plot;
+  char title[96];
+  std::snprintf(title, sizeof title, "Ejectile energy against angle at %g MeV", beam_energy);
+  plot.title = title;
+  std::vector<double> radians;
+  for (const TypedAngle& a : angles) radians.push_back(a.radians);
+  for (const SweptReaction& r : reactions) {
+    plot.reaction_names.push_back(fit_reaction_name(r.reaction.code));
+    if (!r.masses_known) continue;
+    std::vector<double> lowest = r.residual_levels;
+    std::sort(lowest.begin(), lowest.end());
+    if (lowest.size() > static_cast<std::size_t>(levels)) lowest.resize(static_cast<std::size_t>(levels));
+    for (double excitation : lowest) {
+      const Combination c{r.ground.m1, r.ground.m2, r.ground.m3, r.ground.m4 + excitation, beam_energy, 0};
+      const LevelCurve level = level_curve(c, radians);
+      if (level.forbidden || (level.higher.empty() && level.lower.empty())) continue;
+      plot.curves.push_back(curve_of(level, r.band, excitation, angles));
+    }
+  }
+  return plot;
+}
+
+}  // namespace ferund

@@ -1,0 +1,24 @@
+#pragma once
+// The kinematic curves of a run (--curves): for every reaction the lowest
+// residual levels, the ejectile in its ground state, over the angles given
+// (or 0 to 180 degrees in half degrees) at the run's first beam energy.
+#include <string>
+#include <vector>
+
+#include "input/values.h"
+#include "plotfile/curves.h"
+#include "run/session.h"
+
+namespace ferund {
+
+// The angles of a curve file when -a gives none: 0:180:0.5.
+std::vector<TypedAngle> default_curve_angles();
+
+// The curves of the swept reactions: `levels` lowest residual levels each
+// (as loaded, the ground state among them when listed), one point per
+// angle reached, the lower solution of a double-valued level back from its
+// largest angle after the higher one. Energies in MeV.
+CurvePlot run_curves(const std::vector<SweptReaction>& reactions, double beam_energy,
+                     const std::vector<TypedAngle>& angles, int levels);
+
+}  // namespace ferund

@@ -16,9 +16,7 @@
 // is timed on each of the loader's reading paths as well: the quick path of
 // the common record shape must stay well ahead of the full rule, and its
 // SSE2 classification of the bytes at least twice as fast as the scalar one,
-// or it is not worth its intrinsics. The quick
-// readings of the common fixed-field shapes are timed against the complete
-// fixed-field rule on the fields of the real mass table.
+// or it is not worth its intrinsics.
 //
 // Besides the usual table the run ends with the ratios of the passes to their
 // floors. Exit status: 0, 1 when a benchmark failed, 77 when the data files
@@ -40,7 +38,6 @@
 #include <vector>
 
 #include "base/capacity.h"
-#include "nucdata/fixedfield.h"
 #include "nucdata/levels.h"
 #include "nucdata/levels_scan.h"
 #include "nucdata/mass_table.h"
@@ -204,51 +201,6 @@ void wallet_pass_bench(benchmark::State& state, const Contents* c, bool changing
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(c->same.size()));
 }
 
-// The fields of every wallet line as the loader reads them: A, Z, the
-// six-column number and the excess with its width.
-struct WalletFields {
-  std::vector<std::string> a, z, six, excess;
-  std::vector<int> decimals;
-  explicit WalletFields(const std::string& bytes) {
-    std::size_t pos = 0;
-    while (pos < bytes.size()) {
-      std::size_t end = bytes.find('\n', pos);
-      if (end == std::string::npos) end = bytes.size();
-      std::string line = bytes.substr(pos, end - pos);
-      pos = end + 1;
-      line.resize(std::max<std::size_t>(line.size(), 33), ' ');
-      a.push_back(line.substr(0, 3));
-      z.push_back(line.substr(12, 3));
-      six.push_back(line.substr(15, 6));
-      const int code = ferund::excess_position_code(std::string_view(line).substr(23, 10));
-      const int width = code < 9 ? code : 9;
-      excess.push_back(line.substr(23, static_cast<std::size_t>(width)));
-      decimals.push_back(width - 3);
-    }
-  }
-};
-
-template <bool kQuick>
-void fixed_fields_bench(benchmark::State& state, const WalletFields* f) {
-  for (auto _ : state) {
-    double sum = 0;
-    for (std::size_t i = 0; i < f->a.size(); ++i) {
-      if constexpr (kQuick) {
-        sum += static_cast<double>(ferund::fixed_integer(f->a[i]).value_or(0));
-        sum += static_cast<double>(ferund::fixed_integer(f->z[i]).value_or(0));
-        sum += ferund::fixed_real_valid(f->six[i]) ? 1 : 0;
-        sum += ferund::fixed_real(f->excess[i], f->decimals[i]).value_or(0);
-      } else {
-        sum += static_cast<double>(ferund::fixed_integer_general(f->a[i]).value_or(0));
-        sum += static_cast<double>(ferund::fixed_integer_general(f->z[i]).value_or(0));
-        sum += ferund::fixed_real_valid_general(f->six[i]) ? 1 : 0;
-        sum += ferund::fixed_real_general(f->excess[i], f->decimals[i]).value_or(0);
-      }
-    }
-    benchmark::DoNotOptimize(sum);
-  }
-}
-
 // The console table as usual, plus the fastest time per iteration of every
 // benchmark (over repetitions, if any), for the ratios at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -307,7 +259,6 @@ int main(int argc, char** argv) {
     return 77;
   }
   const Contents level_bytes(levels), wallet_bytes(wallet);
-  const WalletFields fields(wallet_bytes.same);
 
   auto add = [](const char* name, auto fn, auto... args) {
     benchmark::RegisterBenchmark(name, fn, args...)->Unit(benchmark::kMicrosecond)->UseRealTime();
@@ -326,8 +277,6 @@ int main(int argc, char** argv) {
   add("floor_string/wallet.dat", floor_string_bench, wallet);
   add("wallet_cached/wallet.dat", wallet_pass_bench, &wallet_bytes, false);
   add("wallet_changed/wallet.dat", wallet_pass_bench, &wallet_bytes, true);
-  add("fixed_fields_quick/wallet.dat", fixed_fields_bench<true>, &fields);
-  add("fixed_fields_general/wallet.dat", fixed_fields_bench<false>, &fields);
 
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -345,6 +294,5 @@ int main(int argc, char** argv) {
                  "level_index_quick_scalar/level_energy_full.dat", 0);
   reporter.ratio(std::cout, "level_index_quick_scalar/level_energy_full.dat", "level_index_full/level_energy_full.dat",
                  0);
-  reporter.ratio(std::cout, "fixed_fields_quick/wallet.dat", "fixed_fields_general/wallet.dat", 0);
   return reporter.failed() ? 1 : 0;
 }

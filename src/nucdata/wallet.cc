@@ -170,16 +170,13 @@ void set_masses(const WalletContents& contents, MassTable& table) {
   for (const WalletEntry& e : contents.entries) table.set(e.a, e.z, e.mass_u);
 }
 
-const WalletContents& WalletCache::take(std::string_view name) {
-  // The file is read again on every reaction, so each one sees its content
-  // of the moment; when that content is byte for byte the one read last
-  // time, what it gives is already known.
-  if (have_accepted_ && fresh_ == accepted_) return contents_;
-  have_accepted_ = false;
-  read_wallet(fresh_, name, contents_);
-  fresh_.swap(accepted_);
-  std::string().swap(fresh_);  // one copy of the file is kept, not two
-  have_accepted_ = true;
+const WalletContents& WalletCache::take(std::string_view bytes, std::string_view name) {
+  try {
+    read_wallet(bytes, name, contents_);
+  } catch (...) {
+    contents_ = {};
+    throw;
+  }
   return contents_;
 }
 

@@ -397,45 +397,40 @@ TEST(WalletRecords, BlankIntegerFieldsReadZero) {
 
 TEST(WalletCacheTake, GivesTheContentsOfTheBytesTakenLast) {
   WalletCache cache;
+  EXPECT_EQ(0u, cache.contents().entries.size());  // nothing taken yet
   const std::string first = record(" 28", " 14", "-21.49280") + "\n" + record("  1", "  0", "8.0713181") + "\n";
-  cache.read_buffer() = first;
-  const WalletContents& a = cache.take();
+  const WalletContents& a = cache.take(first);
   ASSERT_EQ(2u, a.entries.size());
   EXPECT_EQ(27.97692667740204, a.entries[0].mass_u);
   EXPECT_EQ(2, a.lines_read);
+  EXPECT_EQ(2u, cache.contents().entries.size());
 
-  // The same bytes again give the same contents; other bytes their own.
-  cache.read_buffer() = first;
-  EXPECT_EQ(2u, cache.take().entries.size());
-  cache.read_buffer() = record(" 27", " 13", "1.5") + "\n";
-  const WalletContents& b = cache.take();
+  // Other bytes give their own contents, the first ones theirs again.
+  const WalletContents& b = cache.take(record(" 27", " 13", "1.5") + "\n");
   ASSERT_EQ(1u, b.entries.size());
   EXPECT_EQ(mass_u(1.5, 27), b.entries[0].mass_u);
-  cache.read_buffer() = first;
-  EXPECT_EQ(2u, cache.take().entries.size());
-  cache.read_buffer().clear();
-  EXPECT_EQ(0u, cache.take().entries.size());
+  EXPECT_EQ(2u, cache.take(first).entries.size());
+  EXPECT_EQ(0u, cache.take("").entries.size());
 }
 
 TEST(WalletCacheTake, BadFieldEndsTheRunEveryTimeItIsTaken) {
   WalletCache cache;
+  cache.take(record("  1", "  0", "8.0713181") + "\n");
   const std::string bad = record(" 28", " 14", "-21.49280") + "\n" + record("  1", "  n", "8.0713181") + "\n";
   for (int i = 0; i < 2; ++i) {
     SCOPED_TRACE(i);
-    cache.read_buffer() = bad;
     EXPECT_EQ("wallet.dat line 2: atomic number Z (columns 13-15) is not a number: \"  n\"",
-              failure_of([&] { cache.take(); }));
+              failure_of([&] { cache.take(bad); }));
+    EXPECT_EQ(0u, cache.contents().entries.size());  // nothing of the bad bytes, nor of the earlier ones
   }
-  cache.read_buffer() = record("  1", "  0", "8.0713181") + "\n";
-  EXPECT_EQ(1u, cache.take().entries.size());
+  EXPECT_EQ(1u, cache.take(record("  1", "  0", "8.0713181") + "\n").entries.size());
 }
 
 TEST(WalletCacheTake, TruncatedPastTheCapacity) {
   WalletCache cache;
   for (int n : {0, 1, kWalletRecordCapacity, kWalletRecordCapacity + 1}) {
     SCOPED_TRACE(n);
-    cache.read_buffer() = wallet_of(n);
-    const WalletContents& c = cache.take();
+    const WalletContents& c = cache.take(wallet_of(n));
     EXPECT_EQ(std::min(n, kWalletRecordCapacity), c.lines_read);
     EXPECT_EQ(n > kWalletRecordCapacity, c.truncated);
   }

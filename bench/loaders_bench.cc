@@ -4,21 +4,20 @@
 // Both loaders run on every reaction pass, so a user typing reactions waits
 // on them.
 //
-// The program reads each file into its cache's buffer and lets the cache
-// take the bytes: when they are the bytes taken last time, only a comparison
-// and the lookup remain ("cached"); otherwise they are checked in full
-// ("changed": content that differs from the previous reading in its last
-// byte, so the comparison runs to the end too). The timed pass is the
-// cache's work on bytes already read; the floor is the reading.
+// Each pass is the program's own path, from the disk: the file is read in
+// pieces into the run's buffer, each piece compared with the bytes the last
+// reading gave. When they are the same to the end, only the lookup remains
+// ("cached"); otherwise the bytes from the first difference on are read into
+// place and the cache takes them, checking them in full ("changed": two
+// files that differ in their last byte only, read in turn, so the comparison
+// runs to the end too).
 //
 // The level file is the complete level list, longer than the read limit, so
 // a changed pass checks all 151688 records that may be read. The index alone
 // is timed on each of the loader's reading paths as well: the quick path of
 // the common record shape must stay well ahead of the full rule, and its
 // SSE2 classification of the bytes at least twice as fast as the scalar one,
-// or it is not worth its intrinsics. The quick
-// readings of the common fixed-field shapes are timed against the complete
-// fixed-field rule on the fields of the real mass table.
+// or it is not worth its intrinsics.
 //
 // Besides the usual table the run ends with the ratios of the passes to their
 // floors. Exit status: 0, 1 when a benchmark failed, 77 when the data files
@@ -37,15 +36,17 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "base/capacity.h"
-#include "nucdata/fixedfield.h"
+#include "files/disk.h"
+#include "files/file_bytes.h"
 #include "nucdata/levels.h"
 #include "nucdata/levels_scan.h"
 #include "nucdata/mass_table.h"
 #include "nucdata/wallet.h"
-#include "run/disk.h"
 
 namespace fs = std::filesystem;
 
@@ -123,47 +124,61 @@ struct Contents {
   }
 };
 
-// A level pass: the bytes put into the cache's buffer untimed (the reading
-// is the floor's part), then take() and the lookup of one nuclide. `changing`
-// alternates the two contents.
-void level_pass_bench(benchmark::State& state, const Contents* c, bool changing) {
+// A scratch directory holding each data file as "same" and "other" (the
+// variant), for the passes that read from the disk.
+class Scratch {
+ public:
+  Scratch() {
+    std::string templ = (fs::temp_directory_path() / "ferund-bench-XXXXXX").string();
+    if (::mkdtemp(templ.data()) != nullptr) dir_ = templ;
+  }
+  ~Scratch() {
+    std::error_code ignored;
+    if (!dir_.empty()) fs::remove_all(dir_, ignored);
+  }
+  // The directory of the two files of `c`; empty when they cannot be written.
+  std::string hold(const std::string& name, const Contents& c) {
+    if (dir_.empty()) return {};
+    const fs::path sub = dir_ / name;
+    fs::create_directory(sub);
+    for (const auto& [file, bytes] : {std::pair{"same", &c.same}, std::pair{"other", &c.other}}) {
+      std::FILE* f = std::fopen((sub / file).c_str(), "wb");
+      if (f == nullptr) return {};
+      const bool written = std::fwrite(bytes->data(), 1, bytes->size(), f) == bytes->size();
+      if (std::fclose(f) != 0 || !written) return {};
+    }
+    return sub.string();
+  }
+
+ private:
+  fs::path dir_;
+};
+
+// A level pass as a run makes it: the level file read into the run's buffer,
+// taken by the cache when it changed, and the levels of the residual and the
+// ejectile looked up. `changing` reads the two files in turn.
+void level_pass_bench(benchmark::State& state, std::string dir, bool changing) {
+  if (dir.empty()) {
+    state.SkipWithError("no scratch directory for the level files");
+    return;
+  }
+  ferund::DirectoryDisk disk(dir);
+  ferund::FileBytes bytes;
   ferund::LevelCache cache;
   std::size_t count = 0;
   bool turn = false;
   for (auto _ : state) {
-    state.PauseTiming();
-    cache.read_buffer().assign(changing && turn ? c->other : c->same);
+    disk.read(changing && turn ? "other" : "same", ferund::kLevelByteLimit, bytes);
     turn = !turn;
-    state.ResumeTiming();
-    cache.take();
-    const std::vector<double> levels = cache.levels(kA, kZ);
-    count = levels.size();
-    benchmark::DoNotOptimize(levels.data());
+    if (bytes.changed()) cache.take(bytes.view());
+    const std::vector<double> residual = cache.levels(kA, kZ), ejectile = cache.levels(3, 1);
+    count = residual.size();
+    benchmark::DoNotOptimize(residual.data());
+    benchmark::DoNotOptimize(ejectile.data());
   }
   if (count == 0) state.SkipWithError("no level of 26Si found: not the expected level file");
   if (cache.summary().records != 151688) state.SkipWithError("the level file does not reach the read limit");
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(c->same.size()));
-}
-
-// The program's own path for a file read again unchanged: the disk reads it
-// in pieces, comparing each with the bytes taken last, and copies nothing.
-void level_pass_from_disk_bench(benchmark::State& state, fs::path path) {
-  ferund::LevelCache cache;
-  ferund::DirectoryDisk disk(path.parent_path().string());
-  const std::string name = path.filename().string();
-  disk.read(name, cache.read_buffer(), ferund::kLevelByteLimit);
-  cache.take();
-  std::size_t count = 0;
-  for (auto _ : state) {
-    const ferund::ReadResult r = disk.read(name, cache.read_buffer(), ferund::kLevelByteLimit, cache.taken_bytes());
-    if (!r.unchanged) cache.take();
-    const std::vector<double> levels = cache.levels(kA, kZ);
-    count = levels.size();
-    benchmark::DoNotOptimize(levels.data());
-  }
-  if (count == 0) state.SkipWithError("no level of 26Si found: not the expected level file");
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                          static_cast<std::int64_t>(fs::file_size(path)));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.view().size()));
 }
 
 // The parse alone, on bytes already in memory, without a cache.
@@ -186,67 +201,28 @@ void level_index_bench(benchmark::State& state, const Contents* c, ferund::Level
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(c->same.size()));
 }
 
-// A wallet pass: take() and the masses set in the table.
-void wallet_pass_bench(benchmark::State& state, const Contents* c, bool changing) {
+// A wallet pass as a run makes it: the wallet read into the run's buffer,
+// taken by the cache when it changed, and the masses set in the table.
+void wallet_pass_bench(benchmark::State& state, std::string dir, bool changing) {
+  if (dir.empty()) {
+    state.SkipWithError("no scratch directory for the wallet files");
+    return;
+  }
+  ferund::DirectoryDisk disk(dir);
+  ferund::FileBytes bytes;
   ferund::WalletCache cache;
   auto table = std::make_unique<ferund::MassTable>();
   bool turn = false;
   for (auto _ : state) {
-    state.PauseTiming();
-    cache.read_buffer().assign(changing && turn ? c->other : c->same);
+    disk.read(changing && turn ? "other" : "same", ferund::kWalletByteLimit, bytes);
     turn = !turn;
-    state.ResumeTiming();
-    ferund::set_masses(cache.take(), *table);
+    if (bytes.changed()) cache.take(bytes.view());
+    ferund::set_masses(cache.contents(), *table);
     benchmark::DoNotOptimize(table.get());
     benchmark::ClobberMemory();
   }
   if (table->mass_u(28, 14) == 0.0) state.SkipWithError("no mass for 28Si: not the expected wallet file");
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(c->same.size()));
-}
-
-// The fields of every wallet line as the loader reads them: A, Z, the
-// six-column number and the excess with its width.
-struct WalletFields {
-  std::vector<std::string> a, z, six, excess;
-  std::vector<int> decimals;
-  explicit WalletFields(const std::string& bytes) {
-    std::size_t pos = 0;
-    while (pos < bytes.size()) {
-      std::size_t end = bytes.find('\n', pos);
-      if (end == std::string::npos) end = bytes.size();
-      std::string line = bytes.substr(pos, end - pos);
-      pos = end + 1;
-      line.resize(std::max<std::size_t>(line.size(), 33), ' ');
-      a.push_back(line.substr(0, 3));
-      z.push_back(line.substr(12, 3));
-      six.push_back(line.substr(15, 6));
-      const int code = ferund::excess_position_code(std::string_view(line).substr(23, 10));
-      const int width = code < 9 ? code : 9;
-      excess.push_back(line.substr(23, static_cast<std::size_t>(width)));
-      decimals.push_back(width - 3);
-    }
-  }
-};
-
-template <bool kQuick>
-void fixed_fields_bench(benchmark::State& state, const WalletFields* f) {
-  for (auto _ : state) {
-    double sum = 0;
-    for (std::size_t i = 0; i < f->a.size(); ++i) {
-      if constexpr (kQuick) {
-        sum += static_cast<double>(ferund::fixed_integer(f->a[i]).value_or(0));
-        sum += static_cast<double>(ferund::fixed_integer(f->z[i]).value_or(0));
-        sum += ferund::fixed_real_valid(f->six[i]) ? 1 : 0;
-        sum += ferund::fixed_real(f->excess[i], f->decimals[i]).value_or(0);
-      } else {
-        sum += static_cast<double>(ferund::fixed_integer_general(f->a[i]).value_or(0));
-        sum += static_cast<double>(ferund::fixed_integer_general(f->z[i]).value_or(0));
-        sum += ferund::fixed_real_valid_general(f->six[i]) ? 1 : 0;
-        sum += ferund::fixed_real_general(f->excess[i], f->decimals[i]).value_or(0);
-      }
-    }
-    benchmark::DoNotOptimize(sum);
-  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.view().size()));
 }
 
 // The console table as usual, plus the fastest time per iteration of every
@@ -307,16 +283,16 @@ int main(int argc, char** argv) {
     return 77;
   }
   const Contents level_bytes(levels), wallet_bytes(wallet);
-  const WalletFields fields(wallet_bytes.same);
+  Scratch scratch;
+  const std::string level_dir = scratch.hold("levels", level_bytes), wallet_dir = scratch.hold("wallet", wallet_bytes);
 
   auto add = [](const char* name, auto fn, auto... args) {
     benchmark::RegisterBenchmark(name, fn, args...)->Unit(benchmark::kMicrosecond)->UseRealTime();
   };
   add("floor/level_energy_full.dat", floor_bench, levels);
   add("floor_string/level_energy_full.dat", floor_string_bench, levels);
-  add("levels_cached/level_energy_full.dat", level_pass_bench, &level_bytes, false);
-  add("levels_changed/level_energy_full.dat", level_pass_bench, &level_bytes, true);
-  add("levels_cached_from_disk/level_energy_full.dat", level_pass_from_disk_bench, levels);
+  add("levels_cached/level_energy_full.dat", level_pass_bench, level_dir, false);
+  add("levels_changed/level_energy_full.dat", level_pass_bench, level_dir, true);
   add("parse_levels/level_energy_full.dat", parse_levels_bench, &level_bytes);
   add("level_index_full/level_energy_full.dat", level_index_bench, &level_bytes, ferund::LevelPath::kFull);
   add("level_index_quick_scalar/level_energy_full.dat", level_index_bench, &level_bytes,
@@ -324,10 +300,8 @@ int main(int argc, char** argv) {
   add("level_index_quick_simd/level_energy_full.dat", level_index_bench, &level_bytes, ferund::LevelPath::kQuickSimd);
   add("floor/wallet.dat", floor_bench, wallet);
   add("floor_string/wallet.dat", floor_string_bench, wallet);
-  add("wallet_cached/wallet.dat", wallet_pass_bench, &wallet_bytes, false);
-  add("wallet_changed/wallet.dat", wallet_pass_bench, &wallet_bytes, true);
-  add("fixed_fields_quick/wallet.dat", fixed_fields_bench<true>, &fields);
-  add("fixed_fields_general/wallet.dat", fixed_fields_bench<false>, &fields);
+  add("wallet_cached/wallet.dat", wallet_pass_bench, wallet_dir, false);
+  add("wallet_changed/wallet.dat", wallet_pass_bench, wallet_dir, true);
 
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -337,7 +311,6 @@ int main(int argc, char** argv) {
                "*_cached: the bytes taken last time, *_changed: new content on every pass\n";
   reporter.ratio(std::cout, "levels_changed/level_energy_full.dat", "floor/level_energy_full.dat", 4.0);
   reporter.ratio(std::cout, "levels_cached/level_energy_full.dat", "floor/level_energy_full.dat", 1.5);
-  reporter.ratio(std::cout, "levels_cached_from_disk/level_energy_full.dat", "floor/level_energy_full.dat", 1.5);
   reporter.ratio(std::cout, "wallet_changed/wallet.dat", "floor/wallet.dat", 4.0);
   reporter.ratio(std::cout, "wallet_cached/wallet.dat", "floor/wallet.dat", 0);
   reporter.ratio(std::cout, "floor_string/level_energy_full.dat", "floor/level_energy_full.dat", 0);
@@ -345,6 +318,5 @@ int main(int argc, char** argv) {
                  "level_index_quick_scalar/level_energy_full.dat", 0);
   reporter.ratio(std::cout, "level_index_quick_scalar/level_energy_full.dat", "level_index_full/level_energy_full.dat",
                  0);
-  reporter.ratio(std::cout, "fixed_fields_quick/wallet.dat", "fixed_fields_general/wallet.dat", 0);
   return reporter.failed() ? 1 : 0;
 }

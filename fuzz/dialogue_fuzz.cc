@@ -17,6 +17,7 @@
 
 #include "plotfile/template.h"
 #include "run/driver.h"
+#include "support/memory_disk.h"
 
 namespace {
 

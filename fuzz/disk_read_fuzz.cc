@@ -2,9 +2,10 @@
 // short counts, EINTR, and a failure part way. The fuzz input gives the
 // file's bytes, the read limit and the script of results; whatever the
 // script, the bytes read must be the file's first bytes up to the limit and
-// the "more follows" flag exact, or the read must report the failure. A
-// reading that compares with the bytes of an earlier one (the file's own,
-// or others) must say "unchanged" exactly when they are the same.
+// the "more follows" flag exact, or the read must report the failure (and
+// the next reading then counts as changed). A reading after an earlier one
+// (of the file's own bytes, or others) must say "changed" exactly when the
+// bytes differ; a first reading always does.
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -16,7 +17,7 @@
 #include <filesystem>
 #include <string>
 
-#include "run/disk.h"
+#include "files/disk.h"
 
 namespace {
 
@@ -55,7 +56,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 4) return 0;
-  const int known_kind = data[0] % 4;  // none, the same bytes, a byte changed, one byte fewer
+  // The reading before: none, the same bytes, a byte changed, one byte
+  // fewer, one byte more.
+  const int earlier = data[0] % 5;
   ++data;
   --size;
   const std::size_t limit = (std::size_t{data[0]} | (std::size_t{data[1]} << 8)) % 4096;
@@ -72,18 +75,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   ferund::DirectoryDisk disk(dir, {scripted_read});
   const std::string expected = content.substr(0, limit);
-  std::string known = expected;
-  if (known_kind == 2 && !known.empty()) known[known.size() / 2] ^= 1;
-  if (known_kind == 3 && !known.empty()) known.pop_back();
-  std::string into = "stale bytes of an earlier read";
-  const ferund::ReadResult r = disk.read("data", into, limit, known_kind == 0 ? nullptr : &known);
-  if (failed_once) {
-    if (r.status != ferund::ReadStatus::kFailed || r.error != EIO) std::abort();
+  ferund::FileBytes bytes;
+  if (earlier != 0) {
+    std::string before = expected;
+    if (earlier == 2 && !before.empty()) before[before.size() / 2] ^= 1;
+    if (earlier == 3 && !before.empty()) before.pop_back();
+    if (earlier == 4) before.push_back('x');
+    bytes.receive(before, limit);
+  }
+  const std::string before(bytes.view());
+  try {
+    disk.read("data", limit, bytes);
+  } catch (const ferund::FileError& e) {
+    if (!failed_once || e.fault() != ferund::FileFault::kFailed || e.error() != EIO) std::abort();
+    // Nothing is known after a failed reading: the next one is new bytes.
+    ferund::DirectoryDisk plain(dir);
+    plain.read("data", limit, bytes);
+    if (!bytes.changed() || bytes.view() != expected) std::abort();
     return 0;
   }
-  if (r.status != ferund::ReadStatus::kOk) std::abort();
-  if (r.truncated != (content.size() > limit)) std::abort();
-  if (r.unchanged != (known_kind != 0 && known == expected)) std::abort();
-  if (!r.unchanged && into != expected) std::abort();
+  if (failed_once) std::abort();
+  if (bytes.truncated() != (content.size() > limit)) std::abort();
+  if (bytes.view() != expected) std::abort();
+  if (bytes.changed() != (earlier == 0 || before != expected)) std::abort();
   return 0;
 }

@@ -8,8 +8,9 @@
 //     line ends, read exactly alike;
 //   - whether the file is readable, and how many records it holds, does not
 //     depend on the nuclide asked for;
-//   - the run's cache, taking these bytes once or again (its index kept) or
-//     after other bytes, gives what parse_levels gives.
+//   - the run's way, the bytes received as a reading of the file and taken
+//     by the cache when they changed (once, again unchanged with the index
+//     kept, or after other bytes), gives what parse_levels gives.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -21,6 +22,7 @@
 
 #include "base/capacity.h"
 #include "base/failure.h"
+#include "files/file_bytes.h"
 #include "nucdata/levels.h"
 
 namespace {
@@ -71,16 +73,19 @@ Outcome load(std::string_view bytes, std::int32_t a, std::int32_t z) {
   return o;
 }
 
-ferund::LevelCache cache;  // lives across inputs, as in a run
+// Both live across inputs, as in a run.
+ferund::FileBytes file;
+ferund::LevelCache cache;
 
 Outcome through_cache(std::string_view bytes, std::int32_t a, std::int32_t z) {
   Outcome o;
-  cache.read_buffer().assign(bytes);
+  file.receive(bytes, ferund::kLevelByteLimit);
   try {
-    cache.take();
+    if (file.changed()) cache.take(file.view());
     o.summary = cache.summary();
     o.levels = cache.levels(a, z);
   } catch (const ferund::RunFailure& f) {
+    file.forget();  // as in a run: bytes that could not be taken are taken again
     o.failed = true;
     o.message = f.what();
   }
@@ -126,8 +131,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!same(asked, load(replaced(bytes, ' ', "\t"), a, z))) fault("tabs for spaces read differently", bytes);
   if (!same(asked, load(replaced(bytes, '\n', "\r\n"), a, z))) fault("CR LF line ends read differently", bytes);
 
-  // The cache holds the previous input's bytes: the first take reads these
-  // afresh, the second finds them unchanged.
+  // The cache holds the previous input's bytes: the first reading gives
+  // these afresh, the second finds them unchanged.
   if (!same(asked, through_cache(bytes, a, z))) fault("the cache reads differently", bytes);
   if (!same(asked, through_cache(bytes, a, z))) fault("the cache reads unchanged bytes differently", bytes);
 

@@ -14,6 +14,7 @@
 
 #include "base/capacity.h"
 #include "base/failure.h"
+#include "files/file_bytes.h"
 #include "nucdata/mass_table.h"
 #include "nucdata/wallet.h"
 
@@ -63,7 +64,22 @@ bool same_table(const ferund::MassTable& x, const ferund::MassTable& y) {
   return true;
 }
 
-ferund::WalletCache cache;  // lives across inputs, as in a run
+// Both live across inputs, as in a run.
+ferund::FileBytes file;
+ferund::WalletCache cache;
+
+// The run's way: the bytes received as a reading of the file, taken by the
+// cache only when they changed.
+ferund::WalletContents through_cache(std::string_view bytes) {
+  file.receive(bytes, ferund::kWalletByteLimit);
+  try {
+    if (file.changed()) cache.take(file.view());
+  } catch (const ferund::RunFailure&) {
+    file.forget();  // bytes that could not be taken are taken again
+    throw;
+  }
+  return cache.contents();
+}
 
 }  // namespace
 
@@ -80,13 +96,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& e : c.entries)
       if (!std::isfinite(e.mass_u)) fault("a mass that is not finite", bytes);
   }
-  // Reading is a function of the bytes, through the cache as well, whether
-  // it holds these bytes already or others.
+  // Reading is a function of the bytes, the run's way as well, whether the
+  // cache holds these bytes already or others.
   if (!same(a, attempt([&] { return ferund::parse_wallet(bytes); }))) fault("two readings differ", bytes);
-  for (int i = 0; i < 2; ++i) {
-    cache.read_buffer().assign(bytes);
-    if (!same(a, attempt([&] { return cache.take(); }))) fault("the cache reads differently", bytes);
-  }
+  for (int i = 0; i < 2; ++i)
+    if (!same(a, attempt([&] { return through_cache(bytes); }))) fault("the cache reads differently", bytes);
   if (a.failed) return 0;
   // Setting the masses twice changes nothing more (later entries replace
   // earlier ones, nothing is cleared).

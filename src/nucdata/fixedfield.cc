@@ -10,9 +10,14 @@ namespace {
 
 bool digit(char c) { return c >= '0' && c <= '9'; }
 
+// Exact powers of ten: a mantissa below 2^53 divided or multiplied by one of
+// these is rounded once, so the result is the double nearest the decimal.
+constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 }  // namespace
 
-std::optional<long> fixed_integer_general(std::string_view field) {
+std::optional<long> fixed_integer(std::string_view field) {
   long value = 0;
   bool negative = false, sign_allowed = true, sign = false;
   int digits = 0;
@@ -108,14 +113,14 @@ bool split_real(std::string_view field, RealParts& r) {
 
 }  // namespace
 
-bool fixed_real_valid_general(std::string_view field) {
+bool fixed_real_valid(std::string_view field) {
   RealParts r;
   bool blank = true;
   for (char c : field) blank = blank && c == ' ';
   return blank || split_real(field, r);
 }
 
-std::optional<double> fixed_real_general(std::string_view field, int decimals) {
+std::optional<double> fixed_real(std::string_view field, int decimals) {
   RealParts r;
   bool blank = true;
   for (char c : field) blank = blank && c == ' ';
@@ -125,7 +130,7 @@ std::optional<double> fixed_real_general(std::string_view field, int decimals) {
   const long scale = r.exponent - (r.point ? r.fraction : decimals);
   if (r.ndigits <= 15 && scale >= -22 && scale <= 22) {
     const double m = static_cast<double>(r.mantissa);
-    const double v = scale < 0 ? m / detail::kPow10[-scale] : m * detail::kPow10[scale];
+    const double v = scale < 0 ? m / kPow10[-scale] : m * kPow10[scale];
     return r.negative ? -v : v;
   }
   std::string decimal;

@@ -708,32 +708,26 @@ LevelIndexDump index_level_bytes(std::string_view bytes, LevelPath path, std::st
 }
 
 struct LevelCache::State {
-  std::string fresh, accepted;
-  bool have_accepted = false;
+  std::string_view bytes;  // the caller's
+  bool taken = false;
   LevelIndex index;
 };
 
 LevelCache::LevelCache() : state_(std::make_unique<State>()) {}
 LevelCache::~LevelCache() = default;
 
-std::string& LevelCache::read_buffer() { return state_->fresh; }
-
-void LevelCache::take(std::string_view name) {
+void LevelCache::take(std::string_view bytes, std::string_view name) {
   State& st = *state_;
-  // When the bytes are those checked last time, their index still holds.
-  if (st.have_accepted && st.fresh == st.accepted) return;
-  st.have_accepted = false;
-  index_levels(st.fresh, name, st.index, LevelPath::kBest);
-  st.fresh.swap(st.accepted);
-  std::string().swap(st.fresh);  // one copy of the file is kept, not two
-  st.have_accepted = true;
+  st.taken = false;
+  st.bytes = {};
+  index_levels(bytes, name, st.index, LevelPath::kBest);
+  st.bytes = bytes;
+  st.taken = true;
 }
 
-const std::string* LevelCache::taken_bytes() const { return state_->have_accepted ? &state_->accepted : nullptr; }
-
 std::vector<double> LevelCache::levels(std::int32_t a, std::int32_t z) const {
-  if (!state_->have_accepted) return {};
-  return collect(state_->accepted, state_->index, a, z);
+  if (!state_->taken) return {};
+  return collect(state_->bytes, state_->index, a, z);
 }
 
 const LevelScanSummary& LevelCache::summary() const { return state_->index.summary; }

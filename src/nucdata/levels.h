@@ -5,7 +5,6 @@
 // third value is skipped.
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -25,8 +24,10 @@ struct LevelScanSummary {
 std::vector<double> parse_levels(std::string_view bytes, std::int32_t a, std::int32_t z,
                                  std::string_view name = "level_energy.dat", LevelScanSummary* summary = nullptr);
 
-// The level file of a run, read again before every load: when the bytes
-// are those checked last time, the index of their blocks still holds.
+// The index of the blocks of the level file's bytes as taken last. The run
+// reads the file again on every reaction and takes its bytes again only when
+// the reading reports them changed; the levels of any nuclide then come from
+// the index without a record being checked again.
 class LevelCache {
  public:
   LevelCache();
@@ -34,17 +35,11 @@ class LevelCache {
   LevelCache(const LevelCache&) = delete;
   LevelCache& operator=(const LevelCache&) = delete;
 
-  // Where the next reading of the file goes (its memory is kept between
-  // readings).
-  std::string& read_buffer();
-  // Takes the bytes now in read_buffer(): checks every record unless they are
-  // the bytes taken last time. Throws as parse_levels. The read buffer's
-  // memory is given back afterwards: only the bytes taken are kept.
-  void take(std::string_view name = "level_energy.dat");
-  // The bytes taken last, for a reading that compares before it copies;
-  // nothing before the first take.
-  const std::string* taken_bytes() const;
-  // The levels of (a, z) in the bytes taken last.
+  // Checks every record of `bytes` up to the read limit and indexes their
+  // blocks. The bytes are not copied: they must stay in place and unchanged
+  // until the next take. Throws as parse_levels; nothing is then held.
+  void take(std::string_view bytes, std::string_view name = "level_energy.dat");
+  // The levels of (a, z) in the bytes taken last; none before a take.
   std::vector<double> levels(std::int32_t a, std::int32_t z) const;
   const LevelScanSummary& summary() const;
 

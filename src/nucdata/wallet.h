@@ -5,7 +5,6 @@
 //   16-21 a number with 3 implied decimals, read and checked but not used
 //   24-33 mass-excess text in MeV, ended by a blank
 // Columns 4-6, 9-12, 22-23 and everything after 33 are skipped.
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -39,23 +38,17 @@ WalletContents parse_wallet(std::string_view bytes, std::string_view name = "wal
 // the table's ranges is ignored.
 void set_masses(const WalletContents& contents, MassTable& table);
 
-// The wallet file of a run, read again on every reaction: what the last
-// reading gave is kept, so content read again unchanged is not parsed again.
+// The contents of the wallet file as taken last. The run reads the file
+// again on every reaction and takes its bytes again only when the reading
+// reports them changed, so content read again unchanged is not parsed again.
 class WalletCache {
  public:
-  // Where the next reading of the file goes (its memory is kept between
-  // readings).
-  std::string& read_buffer() { return fresh_; }
-  // The contents of the bytes now in read_buffer(). Throws as parse_wallet.
-  // The read buffer's memory is given back afterwards.
-  const WalletContents& take(std::string_view name = "wallet.dat");
-  // The bytes taken last (nothing before the first take), and what they gave.
-  const std::string* taken_bytes() const { return have_accepted_ ? &accepted_ : nullptr; }
+  // The contents of `bytes`, kept (in memory reused) until the next take.
+  // Throws as parse_wallet; the contents are then empty.
+  const WalletContents& take(std::string_view bytes, std::string_view name = "wallet.dat");
   const WalletContents& contents() const { return contents_; }
 
  private:
-  std::string fresh_, accepted_;
-  bool have_accepted_ = false;
   WalletContents contents_;
 };
 

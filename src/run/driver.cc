@@ -5,10 +5,10 @@
 
 #include "base/failure.h"
 #include "base/lines.h"
+#include "files/descriptor_stream.h"
 #include "input/freeform.h"
 #include "input/reaction.h"
 #include "input/values.h"
-#include "run/terminal.h"
 
 namespace ferund {
 namespace {

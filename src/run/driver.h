@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "base/failure.h"
-#include "run/disk.h"
+#include "files/disk.h"
 #include "run/session.h"
 
 namespace ferund {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "run/disk.h"
+#include "files/descriptor_stream.h"
+#include "files/disk.h"
 #include "run/program.h"
-#include "run/terminal.h"
 
 namespace {
 

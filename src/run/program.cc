@@ -1,13 +1,14 @@
 #include "run/program.h"
 
 #include "base/failure.h"
+#include "files/descriptor_stream.h"
+#include "input/reaction.h"
 #include "input/values.h"
 #include "run/command_line.h"
 #include "run/curves_output.h"
 #include "run/driver.h"
 #include "run/session.h"
 #include "run/stick_table.h"
-#include "run/terminal.h"
 
 #ifndef FERUND_VERSION
 #define FERUND_VERSION "unknown"

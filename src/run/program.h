@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "run/disk.h"
+#include "files/disk.h"
 
 namespace ferund {
 

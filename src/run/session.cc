@@ -1,10 +1,9 @@
 #include "run/session.h"
 
-#include <cstring>
-
 #include "base/capacity.h"
 #include "base/failure.h"
 #include "base/lines.h"
+#include "files/file_error.h"
 #include "run/stick_table.h"
 
 namespace ferund {
@@ -21,11 +20,7 @@ void Session::open_plot() {
   check_plot();
 }
 
-void Session::check_plot() {
-  if (page_->good()) return;
-  const int error = plot_file_->write_error();
-  throw RunFailure("cannot write " + names_.plot + (error ? ": " + std::string(std::strerror(error)) : ""));
-}
+void Session::check_plot() { plot_file_->check(); }
 
 CommentSink Session::plot_comments() {
   return [this](std::string_view line) { plot_comment(line); };
@@ -33,41 +28,80 @@ CommentSink Session::plot_comments() {
 
 void Session::plot_comment(std::string_view line) { page_->comment(line); }
 
+namespace {
+
+// Reads a data file. A failure other than a missing file or one that is not
+// regular is worded "cannot <action> NAME: reason" whichever step failed,
+// as the run has always said it for that file.
+void read_data_file(Disk& disk, const std::string& name, std::size_t limit, FileBytes& bytes, const char* action) {
+  try {
+    disk.read(name, limit, bytes);
+  } catch (const FileError& e) {
+    if (e.fault() != FileFault::kFailed) throw;
+    throw FileError(FileFault::kFailed, action, name, e.error());
+  }
+}
+
+// Reads the level file. A missing level file is created empty: every
+// nuclide then has no level.
+void read_level_file(Disk& disk, const std::string& name, FileBytes& bytes) {
+  try {
+    read_data_file(disk, name, kLevelByteLimit, bytes, "read");
+    return;
+  } catch (const FileError& e) {
+    if (e.fault() != FileFault::kMissing) throw;
+  }
+  try {
+    disk.create_empty(name);
+  } catch (const FileError& e) {
+    if (e.fault() != FileFault::kDanglingLink) throw;
+    throw RunFailure(e.reason + "; the level file is created only as a new file, not through a link");
+  }
+  bytes.receive({}, kLevelByteLimit);
+}
+
+// Takes bytes that changed into their cache. Bytes that cannot be taken
+// are not known any more, so the next reading takes them again.
+template <typename Take>
+void take_changed(FileBytes& bytes, Take&& take) {
+  if (!bytes.changed()) return;
+  try {
+    take(bytes.view());
+  } catch (...) {
+    bytes.forget();
+    throw;
+  }
+}
+
+}  // namespace
+
 void Session::load_masses() {
-  std::string& buffer = wallet_.read_buffer();
-  const ReadResult r = disk_.read(names_.wallet, buffer, kWalletByteLimit, wallet_.taken_bytes());
-  if (r.status == ReadStatus::kNotRegular) throw RunFailure(names_.wallet + ": not a regular file");
-  if (r.status != ReadStatus::kOk) throw RunFailure("cannot open " + names_.wallet + ": " + std::strerror(r.error));
-  const WalletContents& contents = r.unchanged ? wallet_.contents() : wallet_.take(names_.wallet);
+  read_data_file(disk_, names_.wallet, kWalletByteLimit, wallet_bytes_, "open");
+  take_changed(wallet_bytes_, [&](std::string_view bytes) { wallet_.take(bytes, names_.wallet); });
+  const WalletContents& contents = wallet_.contents();
   set_masses(contents, masses_);
-  const bool more = contents.truncated || (r.truncated && contents.lines_read == kWalletRecordCapacity);
+  const bool more = contents.truncated || (wallet_bytes_.truncated() && contents.lines_read == kWalletRecordCapacity);
   if (more && !wallet_note_given_) {
     wallet_note_given_ = true;
     write_free(notes_, wallet_capacity_note());
   }
 }
 
-std::vector<double> Session::load_levels(const Nuclide& nuclide) {
-  std::string& buffer = levels_.read_buffer();
-  const ReadResult r = disk_.read(names_.levels, buffer, kLevelByteLimit, levels_.taken_bytes());
-  if (r.status == ReadStatus::kNotRegular) throw RunFailure(names_.levels + ": not a regular file");
-  if (r.status == ReadStatus::kFailed) throw RunFailure("cannot read " + names_.levels + ": " + std::strerror(r.error));
-  if (r.status == ReadStatus::kMissing) {
-    // A missing level file is created empty: every nuclide then has no level.
-    if (const std::string why = disk_.create_empty(names_.levels); !why.empty())
-      throw RunFailure("cannot create " + names_.levels + ": " + why);
-    buffer.clear();
-  }
-  if (!r.unchanged) levels_.take(names_.levels);
+void Session::load_levels() {
+  read_level_file(disk_, names_.levels, level_bytes_);
+  take_changed(level_bytes_, [&](std::string_view bytes) { levels_.take(bytes, names_.levels); });
   const LevelScanSummary& summary = levels_.summary();
-  if (r.truncated && summary.records < kLevelRecordLimit)
+  if (level_bytes_.truncated() && summary.records < kLevelRecordLimit)
     throw RunFailure(names_.levels + ": its first " + std::to_string(kLevelByteLimit) + " bytes hold fewer than " +
                      std::to_string(kLevelRecordLimit) + " records; a level file that large is not read");
-  std::vector<double> levels = levels_.levels(nuclide.a, nuclide.z);
-  if ((summary.past_limit || r.truncated) && !level_note_given_) {
+  if ((summary.past_limit || level_bytes_.truncated()) && !level_note_given_) {
     level_note_given_ = true;
     write_free(notes_, level_limit_note());
   }
+}
+
+std::vector<double> Session::levels_of(const Nuclide& nuclide) {
+  std::vector<double> levels = levels_.levels(nuclide.a, nuclide.z);
   // Without a level a nuclide gives no stick: say so, or the reaction would
   // come out empty without a word.
   if (levels.empty())
@@ -94,8 +128,9 @@ void Session::add_reaction(const Reaction& reaction, const std::vector<double>& 
     if (slots[k]->a >= 1 && u == 0) swept.masses_known = false;
   }
   swept.ground = {ground[kTarget], ground[kProjectile], ground[kEjectile], ground[kResidual]};
-  input.residual_levels = load_levels(reaction.residual);
-  input.ejectile_levels = load_levels(reaction.ejectile);
+  load_levels();
+  input.residual_levels = levels_of(reaction.residual);
+  input.ejectile_levels = levels_of(reaction.ejectile);
   swept.residual_levels = input.residual_levels;
   input.beam_energies = beam_energies;
   input.angles = angles;

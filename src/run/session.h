@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/comments.h"
+#include "files/disk.h"
 #include "input/reaction.h"
 #include "input/values.h"
 #include "kinematics/observables.h"
@@ -19,7 +20,6 @@
 #include "nucdata/mass_table.h"
 #include "nucdata/wallet.h"
 #include "plotfile/page.h"
-#include "run/disk.h"
 
 namespace ferund {
 
@@ -86,7 +86,11 @@ class Session {
   bool plot_replaced() const { return plot_replaced_; }
 
  private:
-  std::vector<double> load_levels(const Nuclide& nuclide);
+  // Reads the level file again (once for each reaction).
+  void load_levels();
+  // The levels of a nuclide in the level file as read last; a nuclide
+  // without levels gets a note.
+  std::vector<double> levels_of(const Nuclide& nuclide);
   void plot_comment(std::string_view line);
   void check_plot();
 
@@ -94,8 +98,9 @@ class Session {
   std::ostream& notes_;
   FileNames names_;
   MassTable masses_;
+  FileBytes wallet_bytes_, level_bytes_;  // the data files as read last
   WalletCache wallet_;
-  LevelCache levels_;
+  LevelCache levels_;  // indexes level_bytes_
   std::unique_ptr<OutputFile> plot_file_;
   PageKind page_kind_ = PageKind::kFixed;
   std::optional<int> rigidity_charge_;

@@ -228,8 +228,7 @@ struct loaded_file {
 
 loaded_file load_all(const std::string& bytes) {
   ferund::LevelCache cache;
-  cache.read_buffer() = bytes;
-  cache.take();
+  cache.take(bytes);
   loaded_file f;
   f.records = cache.summary().records;
   f.past_limit = cache.summary().past_limit;

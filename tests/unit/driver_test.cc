@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "support/memory_disk.h"
+
 namespace ferund {
 namespace {
 
@@ -90,30 +92,28 @@ class ScriptedDisk : public MemoryDisk {
  public:
   std::vector<std::string> reads;
   std::function<void(ScriptedDisk&)> after_read;
-  ReadResult read(const std::string& name, std::string& into, std::size_t limit,
-                  const std::string* known = nullptr) override {
+  void read(const std::string& name, std::size_t limit, FileBytes& bytes) override {
     reads.push_back(name);
-    ReadResult r = MemoryDisk::read(name, into, limit, known);
+    MemoryDisk::read(name, limit, bytes);
     if (after_read) after_read(*this);
-    return r;
   }
 };
 
-TEST(Driver, DataFilesAreReadBeforeEveryUseAndEditsCount) {
+TEST(Driver, DataFilesAreReadOnceForEveryReactionAndEditsCount) {
   ScriptedDisk disk;
   disk.files[kWalletFile] = kWallet;
-  disk.files[kLevelFile] = "26 14 0\n";
-  // After the first reading of the level file (the residual of the first
-  // reaction) the second reaction's residual level appears.
+  disk.files[kLevelFile] = "26 14 0\n3 1 0\n";
+  // After the first reading of the level file (residual and ejectile of the
+  // first reaction) a second residual level appears.
   disk.after_read = [](ScriptedDisk& d) {
     if (d.reads.size() == 2) d.files[kLevelFile] = "26 14 0\n26 14 1795.9\n3 1 0\n";
   };
   const Outcome out = run_in_memory(disk, "35\n15\n28Si(p,t)\ny\n28Si(p,t)\nn\nn\n");
   ASSERT_EQ(0, out.status) << out.err;
-  const std::vector<std::string> expected = {kWalletFile, kLevelFile, kLevelFile, kWalletFile, kLevelFile, kLevelFile};
+  const std::vector<std::string> expected = {kWalletFile, kLevelFile, kWalletFile, kLevelFile};
   EXPECT_EQ(expected, disk.reads);
-  // The first reaction got its residual levels from the old file and the
-  // triton's from the new one: one stick; the second two.
+  // The first reaction got its levels from the old file: one stick; the
+  // second from the new one: two.
   const std::string& plot = disk.files[kPlotFile];
   std::vector<std::string> bands;
   std::istringstream lines(plot);

@@ -365,8 +365,7 @@ TEST(LevelErrors, WhetherTheFileReadsDoesNotDependOnTheNuclideAsked) {
 
 // The bytes of a run's level file taken by the cache, then looked up.
 std::vector<double> take_and_look_up(LevelCache& cache, std::string_view bytes, int a, int z) {
-  cache.read_buffer().assign(bytes);
-  cache.take();
+  cache.take(bytes);
   return cache.levels(a, z);
 }
 
@@ -393,11 +392,10 @@ TEST(LevelCacheTake, BadValueEndsTheRunEveryTimeItIsTaken) {
   const std::string bad = "28 14 0\n28 14 1779\n\n28,,14 2\n";
   for (int i = 0; i < 2; ++i) {
     SCOPED_TRACE(i);
-    cache.read_buffer().assign(bad);
-    EXPECT_EQ("level_energy.dat line 4: an empty value between separators", failure_of([&] { cache.take(); }));
+    EXPECT_EQ("level_energy.dat line 4: an empty value between separators", failure_of([&] { cache.take(bad); }));
+    EXPECT_EQ(std::vector<double>{}, cache.levels(28, 14));  // nothing is held after a failed take
   }
-  cache.read_buffer().assign(bad);
-  EXPECT_THAT(failure_of([&] { cache.take("other.dat"); }), HasSubstr("other.dat line 4"));
+  EXPECT_THAT(failure_of([&] { cache.take(bad, "other.dat"); }), HasSubstr("other.dat line 4"));
   // Good bytes again are taken as usual.
   EXPECT_EQ((std::vector<double>{0.0, 1.7790000438690186}), take_and_look_up(cache, "28 14 0\n28 14 1779\n", 28, 14));
 }
@@ -433,8 +431,8 @@ class RiplLevels : public ::testing::Test {
 
 TEST_F(RiplLevels, LevelEnergyDatHoldsEveryNuclide) {
   LevelCache cache;
-  cache.read_buffer() = file_bytes(data_ / "level_energy.dat");
-  cache.take();
+  const std::string bytes = file_bytes(data_ / "level_energy.dat");
+  cache.take(bytes);
   EXPECT_FALSE(cache.summary().past_limit);
 
   std::vector<double> levels = cache.levels(208, 82);

@@ -16,6 +16,7 @@
 #include "run/command_line.h"
 #include "run/session.h"
 #include "run/stick_table.h"
+#include "support/memory_disk.h"
 
 namespace ferund {
 namespace {

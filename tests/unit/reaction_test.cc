@@ -142,7 +142,7 @@ TEST(CheckCode, RefusedCodes) {
   }
 }
 
-// The plot file's comment writer as the driver hands it over.
+// The plot file's comment writer as the Session hands it over.
 struct Dialogue {
   std::string term, plot;
   Reaction reaction;

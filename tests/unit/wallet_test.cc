@@ -397,45 +397,40 @@ TEST(WalletRecords, BlankIntegerFieldsReadZero) {
 
 TEST(WalletCacheTake, GivesTheContentsOfTheBytesTakenLast) {
   WalletCache cache;
+  EXPECT_EQ(0u, cache.contents().entries.size());  // nothing taken yet
   const std::string first = record(" 28", " 14", "-21.49280") + "\n" + record("  1", "  0", "8.0713181") + "\n";
-  cache.read_buffer() = first;
-  const WalletContents& a = cache.take();
+  const WalletContents& a = cache.take(first);
   ASSERT_EQ(2u, a.entries.size());
   EXPECT_EQ(27.97692667740204, a.entries[0].mass_u);
   EXPECT_EQ(2, a.lines_read);
+  EXPECT_EQ(2u, cache.contents().entries.size());
 
-  // The same bytes again give the same contents; other bytes their own.
-  cache.read_buffer() = first;
-  EXPECT_EQ(2u, cache.take().entries.size());
-  cache.read_buffer() = record(" 27", " 13", "1.5") + "\n";
-  const WalletContents& b = cache.take();
+  // Other bytes give their own contents, the first ones theirs again.
+  const WalletContents& b = cache.take(record(" 27", " 13", "1.5") + "\n");
   ASSERT_EQ(1u, b.entries.size());
   EXPECT_EQ(mass_u(1.5, 27), b.entries[0].mass_u);
-  cache.read_buffer() = first;
-  EXPECT_EQ(2u, cache.take().entries.size());
-  cache.read_buffer().clear();
-  EXPECT_EQ(0u, cache.take().entries.size());
+  EXPECT_EQ(2u, cache.take(first).entries.size());
+  EXPECT_EQ(0u, cache.take("").entries.size());
 }
 
 TEST(WalletCacheTake, BadFieldEndsTheRunEveryTimeItIsTaken) {
   WalletCache cache;
+  cache.take(record("  1", "  0", "8.0713181") + "\n");
   const std::string bad = record(" 28", " 14", "-21.49280") + "\n" + record("  1", "  n", "8.0713181") + "\n";
   for (int i = 0; i < 2; ++i) {
     SCOPED_TRACE(i);
-    cache.read_buffer() = bad;
     EXPECT_EQ("wallet.dat line 2: atomic number Z (columns 13-15) is not a number: \"  n\"",
-              failure_of([&] { cache.take(); }));
+              failure_of([&] { cache.take(bad); }));
+    EXPECT_EQ(0u, cache.contents().entries.size());  // nothing of the bad bytes, nor of the earlier ones
   }
-  cache.read_buffer() = record("  1", "  0", "8.0713181") + "\n";
-  EXPECT_EQ(1u, cache.take().entries.size());
+  EXPECT_EQ(1u, cache.take(record("  1", "  0", "8.0713181") + "\n").entries.size());
 }
 
 TEST(WalletCacheTake, TruncatedPastTheCapacity) {
   WalletCache cache;
   for (int n : {0, 1, kWalletRecordCapacity, kWalletRecordCapacity + 1}) {
     SCOPED_TRACE(n);
-    cache.read_buffer() = wallet_of(n);
-    const WalletContents& c = cache.take();
+    const WalletContents& c = cache.take(wallet_of(n));
     EXPECT_EQ(std::min(n, kWalletRecordCapacity), c.lines_read);
     EXPECT_EQ(n > kWalletRecordCapacity, c.truncated);
   }
@@ -485,221 +480,4 @@ TEST(Ame2020Wallet, MassesAgreeWithTheRawTable) {
 }
 
 }  // namespace
-
-// A quick reading of a line (the general quick one, or the one for the
-// commonest shape, from columns 1-32) and the complete rule give the same
-// fields (the excess bit for bit) whenever the quick one takes the line;
-// `taken` says whether it must, so a quick path that declines everything
-// fails too.
-using QuickReading = bool (*)(std::string_view, FixedLine&);
-
-void expect_same_as_full(QuickReading reading, std::string_view line, bool taken) {
-  FixedLine quick, full;
-  const bool took = reading(line, quick);
-  const FixedLineStatus status = detail::wallet_line_full(line, full);
-  EXPECT_EQ(took, taken) << '"' << line << '"';
-  if (!took) return;
-  ASSERT_EQ(status, FixedLineStatus::kOk) << '"' << line << '"';
-  EXPECT_EQ(quick.a, full.a) << '"' << line << '"';
-  EXPECT_EQ(quick.z, full.z) << '"' << line << '"';
-  EXPECT_EQ(std::signbit(quick.excess), std::signbit(full.excess)) << '"' << line << '"';
-  EXPECT_EQ(quick.excess, full.excess) << '"' << line << '"';
-}
-
-void expect_same_line(std::string_view line, bool taken) {
-  expect_same_as_full(detail::wallet_line_quick, line, taken);
-}
-
-void expect_same_common(std::string_view line, bool taken) {
-  expect_same_as_full(detail::wallet_line_common, line, taken);
-}
-
-// A line of the given fields: A (columns 1-3), Z (13-15), columns 16-21 and
-// the excess text (24-33), the skipped columns filled as in the real file.
-std::string wallet_line(std::string_view a, std::string_view z, std::string_view six, std::string_view excess) {
-  std::string line = std::string(a) + "  Si    " + " " + std::string(z) + std::string(six) + "  " + std::string(excess);
-  EXPECT_EQ(line.size(), 33u) << "a test line out of its columns: \"" << line << '"';
-  return line + " 12345.678 0.0009";
-}
-
-TEST(WalletQuickLine, CommonShapesReadAsTheCompleteRule) {
-  struct Case {
-    const char *a, *z, *six, *excess;
-    bool taken;
-  } const cases[] = {
-      {"  1", "  0", "      ", "8.0713181 ", true},  // code 10: nine columns, a point
-      {"208", " 82", "      ", "-21.74859 ", true},  // code 10, a sign
-      {" 28", " 14", "      ", "-21.4927 x", true},  // code 9: eight columns and a blank
-      {" 28", " 14", "      ", "-2149 x   ", true},  // code 6: three implied decimals
-      {" 28", " 14", "      ", "  +12 x   ", true},  // leading blanks, a plus sign
-      {" 28", " 14", "      ", "1234567890", true},  // code 10 without a point: six implied decimals
-      {" 28", " 14", "      ", " -0.000   ", true},  // minus zero
-      {" 28", " 14", "      ", "          ", true},  // a blank excess reads 0
-      {" 28", " 14", "      ", ".5        ", true},
-      {" 28", " 14", "      ", " 5.       ", true},
-      {" 28", " 14", "  12.5", "-21.4927 x", true},  // columns 16-21 with a point
-      {" 28", " 14", "   125", "-21.4927 x", true},
-      {"   ", "   ", "      ", "1.5       ", true},   // blank A and Z read 0
-      {"  7", "007", "      ", "1.5       ", true},   // leading zeros
-      {" -1", " -1", "      ", "932.01100 ", false},  // signs in A and Z: the complete rule
-      {"1 2", " 14", "      ", "1.5       ", false},  // an inner blank in A
-      {" 28", "1 4", "      ", "1.5       ", false},  // and in Z
-      {"+28", " 14", "      ", "1.5       ", false},
-      {" 28", " x4", "      ", "1.5       ", false},  // an error in Z
-      {" 28", " 14", " 12 34", "-21.4927 x", true},   // inner blanks in 16-21 are ignored
-      {" 28", " 14", "  1..2", "1.5       ", false},  // two points there: an error
-      {" 28", " 14", "     .", "1.5       ", false},  // a point alone there
-      {" 28", " 14", "    x ", "1.5       ", false},
-      {" 28", " 14", "  -1.5", "1.5       ", false},  // a sign there
-      {" 28", " 14", "      ", "1.5E+3    ", false},  // an exponent
-      {" 28", " 14", "      ", "1.5.3     ", false},  // two points in the excess
-      {" 28", " 14", "      ", "-.        ", false},  // no digit
-      {" 28", " 14", "      ", "- 1.5     ", false},  // a blank after the sign
-      {" 28", " 14", "      ", "1 5       ", false},  // an inner blank: "15" by the complete rule
-      {" 28", " 14", "      ", "12-3      ", false},  // a sign inside: an exponent
-      {" 28", " 14", "      ", "--12      ", false},
-      {" 28", " 14", "      ", "1.2345678x", true},  // code 10 reads nine columns: "x" is not read
-  };
-  for (const Case& c : cases) expect_same_line(wallet_line(c.a, c.z, c.six, c.excess), c.taken);
-  // Lines shorter than 33 columns are left to the complete rule.
-  expect_same_line(" 28  Si      14        1.5", false);
-  expect_same_line("", false);
-}
-
-TEST(WalletCommonLine, OnlyTheCommonestShapeIsReadAndAsTheCompleteRule) {
-  struct Case {
-    const char *a, *z, *six, *excess;
-    bool taken;
-  } const cases[] = {
-      {"  1", "  0", "      ", "8.0713181 ", true},  // nine characters with a point
-      {"208", " 82", "      ", "-21.74859 ", true},  // a sign
-      {" 28", " 14", "      ", "+21.74859 ", true},
-      {"  4", "  2", "      ", "2.4249156 ", true},
-      {"999", "999", "      ", "99999.999 ", true},  // the largest A, Z and mantissa
-      {"   ", "   ", "      ", "1.5000000 ", true},  // blank A and Z read 0
-      {"  7", "007", "      ", "0.0000000 ", true},  // leading zeros
-      {" 28", " 14", "      ", "-0.000000 ", true},  // minus zero
-      {" 28", " 14", "      ", "-.1234567 ", true},  // the point right after the sign
-      {" 28", " 14", "      ", "1.2345678 ", true},  // right after the first digit
-      {" 28", " 14", "      ", "12345678. ", true},  // last: no decimals
-      {" 28", " 14", "      ", "-1234567. ", true},
-      {" 28", " 14", "      ", "1.2345678x", true},   // column 33 is not read
-      {" 28", " 14", "      ", ".12345678 ", false},  // a point first: the quick reader
-      {" 28", " 14", "      ", "123456789 ", false},  // no point: six implied decimals
-      {" 28", " 14", "      ", "1.5.34567 ", false},  // two points
-      {" 28", " 14", "      ", "-21.4927 x", false},  // a blank in the nine: another code
-      {" 28", " 14", "      ", "1/2345678 ", false},  // characters beside the digits and the point
-      {" 28", " 14", "      ", "1.234567: ", false},
-      {" 28", " 14", "      ", ",1.234567 ", false},
-      {" 28", " 14", "      ", "/1.234567 ", false},
-      {" 28", " 14", "      ", "*1.234567 ", false},
-      {" 28", " 14", "      ", "1.5E+3000 ", false},  // an exponent
-      {" 28", " 14", "      ", "12-3.4567 ", false},
-      {" 28", " 14", "      ", "--1.23456 ", false},
-      {" 28", " 14", "  12.5", "-21.74859 ", false},  // columns 16-21 not blank: the quick reader
-      {" 28", " 14", "     0", "-21.74859 ", false},
-      {" 28", " 14", "!     ", "-21.74859 ", false},
-      {" -1", " -1", "      ", "932.01100 ", false},  // signs in A and Z
-      {"+28", " 14", "      ", "1.5000000 ", false},
-      {"1 2", " 14", "      ", "1.5000000 ", false},  // inner blanks
-      {"12 ", " 14", "      ", "1.5000000 ", false},
-      {" 28", "1 4", "      ", "1.5000000 ", false},
-      {" 28", " 1 ", "      ", "1.5000000 ", false},
-      {"!28", " 14", "      ", "1.5000000 ", false},  // a blank and '!' to ')' differ in bit 0-3 only
-      {" )8", " 14", "      ", "1.5000000 ", false},
-      {" 2(", " 14", "      ", "1.5000000 ", false},
-      {" 28", "#14", "      ", "1.5000000 ", false},
-      {" 28", " %4", "      ", "1.5000000 ", false},
-      {" 28", " 1'", "      ", "1.5000000 ", false},
-      {" 28", " 1:", "      ", "1.5000000 ", false},
-      {" 28", "/14", "      ", "1.5000000 ", false},
-      {" 28", " 14", "      ", "1.5000000 ", true},
-  };
-  for (const Case& c : cases) expect_same_common(wallet_line(c.a, c.z, c.six, c.excess), c.taken);
-  // Exactly 32 columns is enough; fewer are left to the other readers.
-  expect_same_common(" 28   Si     14        1.5000000", true);
-  expect_same_common(" 28   Si     14        1.500000", false);
-  expect_same_common("", false);
-  // The columns that are not read may hold anything.
-  std::string line = wallet_line(" 28", " 14", "      ", "1.5000000 ");
-  for (std::size_t i : {3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 21u, 22u})
-    for (char c : {'\0', '\t', '\r', '\n', '\x80', '\xff', 'x'}) {
-      std::string changed = line;
-      changed[i] = c;
-      expect_same_common(changed, true);
-    }
-}
-
-// Every column of real lines changed to every character that matters to the
-// readers, and every pair of columns of the excess: wherever the quick
-// reading takes the line, it reads what the complete rule reads.
-TEST(WalletQuickLine, ChangedColumnsReadAsTheCompleteRule) {
-  const std::string bases[] = {
-      "  1   n       0        8.0713181 8071.31806 0.00044",
-      "208  Pb      82      -21.748598 x",
-      " 28  Si      14  12.5-2149 x    x",
-  };
-  const std::string_view chars = " 0159.+-eDx!)/,";
-  int taken = 0, common = 0;
-  for (const std::string& base : bases) {
-    for (std::size_t i = 0; i < 33; ++i)
-      for (char c : chars) {
-        std::string line = base;
-        line[i] = c;
-        FixedLine quick, full;
-        const bool took = detail::wallet_line_quick(line, quick);
-        taken += took;
-        if (took) expect_same_line(line, true);
-        if (detail::wallet_line_common(line, quick)) {
-          ++common;
-          expect_same_common(line, true);
-        }
-      }
-    for (std::size_t i = 23; i < 33; ++i)
-      for (std::size_t j = i + 1; j < 33; ++j)
-        for (char c : chars)
-          for (char d : chars) {
-            std::string line = base;
-            line[i] = c;
-            line[j] = d;
-            FixedLine quick;
-            if (detail::wallet_line_quick(line, quick)) {
-              ++taken;
-              expect_same_line(line, true);
-            }
-            if (detail::wallet_line_common(line, quick)) {
-              ++common;
-              expect_same_common(line, true);
-            }
-            if (::testing::Test::HasFailure()) return;
-          }
-  }
-  EXPECT_GT(taken, 1000);   // the quick reading is exercised, not declining everything
-  EXPECT_GT(common, 1000);  // and so is the reading of the commonest shape
-}
-
-// The whole real file: the quick reading takes nearly every line and the
-// contents are those of the complete rule line by line.
-TEST(WalletQuickLine, RealFileReadsAsTheCompleteRule) {
-  const fs::path path = fs::path(FERUND_SHARED_DATA) / "wallet.dat";
-  if (!fs::exists(path)) GTEST_SKIP() << "no " << path;
-  std::ifstream in(path, std::ios::binary);
-  std::string line;
-  int lines = 0, taken = 0, common = 0;
-  while (std::getline(in, line)) {
-    ++lines;
-    FixedLine quick;
-    if (detail::wallet_line_quick(line, quick)) {
-      ++taken;
-      expect_same_line(line, true);
-    }
-    if (detail::wallet_line_common(line, quick)) {
-      ++common;
-      expect_same_common(line, true);
-    }
-  }
-  EXPECT_GT(taken, lines * 9 / 10);
-  EXPECT_GT(common, lines * 9 / 10);
-}
-
 }  // namespace ferund

@@ -3,8 +3,9 @@
 // failed, so that a full disk, a closed pipe or a directory given as input
 // is reported with its reason instead of passing as the end of the input or
 // as success.
+#include <ios>
+#include <ostream>
 #include <streambuf>
-#include <string>
 
 namespace ferund {
 
@@ -48,7 +49,7 @@ class DescriptorReader : public std::streambuf, public ReportingBuffer {
 // The errno a stream's buffer recorded, 0 when none or unknown.
 int stream_error(const std::ios& stream);
 
-// Throws RunFailure ("cannot write standard output: ...") when the stream
+// Throws FileError ("cannot write standard output: ...") when the stream
 // has failed.
 void check_output(std::ostream& out);
 

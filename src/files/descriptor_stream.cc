@@ -1,13 +1,12 @@
-#include "run/terminal.h"
+#include "files/descriptor_stream.h"
 
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <ostream>
 #include <stdexcept>
 
-#include "base/failure.h"
+#include "files/file_error.h"
 
 namespace ferund {
 
@@ -59,8 +58,7 @@ int stream_error(const std::ios& stream) {
 
 void check_output(std::ostream& out) {
   if (out.good()) return;
-  const int error = stream_error(out);
-  throw RunFailure("cannot write standard output" + (error ? ": " + std::string(std::strerror(error)) : std::string()));
+  throw FileError(FileFault::kFailed, "write", "standard output", stream_error(out));
 }
 
 }  // namespace ferund

@@ -1,0 +1,270 @@
+// The files layer: the bytes of a reading and whether they changed, the
+// outcomes of reading, creating and writing files in a real directory, and
+// the one failure they all report.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <ostream>
+#include <sstream>
+#include <string>
+
+#include "files/descriptor_stream.h"
+#include "files/disk.h"
+#include "files/file_bytes.h"
+#include "files/file_error.h"
+
+namespace ferund {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(FileBytes, ChangedExactlyWhenTheBytesUpToTheLimitDiffer) {
+  const std::string big(300000, 'x');  // several pieces
+  std::string big_changed_late = big, big_changed_early = big;
+  big_changed_late[250000] = 'y';
+  big_changed_early[10] = 'y';
+  struct Case {
+    const char* what;
+    std::optional<std::string> before;  // the reading before, if any
+    std::string file;
+    std::size_t limit;
+    bool changed, truncated;
+  } const cases[] = {
+      {"first reading", std::nullopt, "26 14 0\n", 100, true, false},
+      {"first reading of an empty file", std::nullopt, "", 100, true, false},
+      {"the same bytes", "26 14 0\n", "26 14 0\n", 100, false, false},
+      {"the same empty file", "", "", 100, false, false},
+      {"a byte changed", "26 14 0\n", "26 14 1\n", 100, true, false},
+      {"shorter", "26 14 0\n3 1 0\n", "26 14 0\n", 100, true, false},
+      {"longer", "26 14 0\n", "26 14 0\n3 1 0\n", 100, true, false},
+      {"emptied", "26 14 0\n", "", 100, true, false},
+      {"the same to the limit, more following", "26 14 0\n3 1 0\n", "26 14 0\n3 1 0\n", 5, false, true},
+      {"more following only now", "26 14", "26 14 0\n", 5, false, true},
+      {"the same to the limit, a change beyond it", "26 14 0\n", "26 14 9\n", 5, false, true},
+      {"ends at the limit", "26 14", "26 14", 5, false, false},
+      {"a change in the last piece", big, big_changed_late, big.size(), true, false},
+      {"a change in the first piece", big, big_changed_early, big.size(), true, false},
+      {"many pieces, the same", big, big, big.size(), false, false},
+      {"many pieces, the same to the limit", big, big, 200000, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FileBytes bytes;
+    if (c.before) bytes.receive(*c.before, c.limit);
+    bytes.receive(c.file, c.limit);
+    EXPECT_EQ(c.changed, bytes.changed());
+    EXPECT_EQ(c.truncated, bytes.truncated());
+    EXPECT_EQ(c.file.substr(0, c.limit), bytes.view());
+  }
+}
+
+TEST(FileBytes, ForgottenBytesCountAsChangedOnce) {
+  FileBytes bytes;
+  bytes.receive("26 14 0\n", 100);
+  bytes.forget();
+  bytes.receive("26 14 0\n", 100);
+  EXPECT_TRUE(bytes.changed());
+  EXPECT_EQ("26 14 0\n", bytes.view());
+  bytes.receive("26 14 0\n", 100);
+  EXPECT_FALSE(bytes.changed());
+}
+
+// A reading that stops part way (a failed read) leaves nothing known: the
+// next reading is new bytes, even when it gives what the last finished one
+// gave.
+TEST(FileBytes, ReadingThatStopsLeavesNothingKnown) {
+  FileBytes bytes;
+  bytes.receive("26 14 0\n", 100);
+  bytes.start(100, 8);
+  std::span<char> room = bytes.room();
+  ASSERT_GE(room.size(), 3u);
+  room[0] = '2';
+  room[1] = '6';
+  bytes.received(2);  // and no finish()
+  bytes.receive("26 14 0\n", 100);
+  EXPECT_TRUE(bytes.changed());
+  EXPECT_EQ("26 14 0\n", bytes.view());
+}
+
+// A scratch directory of the test's own.
+class ScratchDir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string templ = (fs::temp_directory_path() / "ferund-files-test-XXXXXX").string();
+    ASSERT_NE(nullptr, ::mkdtemp(templ.data()));
+    dir_ = templ;
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+  void write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+  }
+  std::string bytes_of(const std::string& name) const {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  // The file names in the directory.
+  std::string listing() const {
+    std::string names;
+    for (const auto& e : fs::directory_iterator(dir_)) names += e.path().filename().string() + " ";
+    return names;
+  }
+  fs::path dir_;
+};
+
+// The FileError that f throws; fails the test when none is thrown.
+template <typename F>
+std::optional<FileError> error_of(F&& f) {
+  try {
+    f();
+  } catch (const FileError& e) {
+    return e;
+  }
+  ADD_FAILURE() << "no FileError";
+  return std::nullopt;
+}
+
+using DirectoryRead = ScratchDir;
+
+TEST_F(DirectoryRead, EachKindOfFileHasItsOutcome) {
+  write("levels", "26 14 0\n");
+  fs::create_symlink(dir_ / "levels", dir_ / "link");
+  fs::create_symlink(dir_ / "nowhere", dir_ / "dangling");
+  fs::create_directory(dir_ / "dir");
+  ASSERT_EQ(0, ::mkfifo((dir_ / "fifo").c_str(), 0644));
+  DirectoryDisk disk(dir_.string());
+  FileBytes bytes;
+
+  disk.read("levels", 100, bytes);
+  EXPECT_EQ("26 14 0\n", bytes.view());
+  disk.read("link", 100, bytes);  // a link to a regular file reads it
+  EXPECT_EQ("26 14 0\n", bytes.view());
+  EXPECT_FALSE(bytes.changed());
+
+  struct Case {
+    const char* name;
+    FileFault fault;
+    int error;
+    const char* message;
+  } const cases[] = {
+      {"missing", FileFault::kMissing, ENOENT, "cannot open missing: No such file or directory"},
+      {"dangling", FileFault::kMissing, ENOENT, "cannot open dangling: No such file or directory"},
+      // Never opened for a blocking read, so the test does not hang.
+      {"fifo", FileFault::kNotRegular, 0, "fifo: not a regular file"},
+      {"dir", FileFault::kFailed, EISDIR, "cannot read dir: Is a directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto e = error_of([&] { disk.read(c.name, 100, bytes); });
+    ASSERT_TRUE(e);
+    EXPECT_EQ(c.fault, e->fault());
+    EXPECT_EQ(c.error, e->error());
+    EXPECT_EQ(c.name, e->file());
+    EXPECT_EQ(c.message, e->reason);
+  }
+}
+
+TEST_F(DirectoryRead, FileReadAgainTellsWhetherItChanged) {
+  write("levels", "26 14 0\n");
+  DirectoryDisk disk(dir_.string());
+  FileBytes bytes;
+  disk.read("levels", 100, bytes);
+  EXPECT_TRUE(bytes.changed());
+  disk.read("levels", 100, bytes);
+  EXPECT_FALSE(bytes.changed());
+  write("levels", "26 14 0\n26 14 1795.9\n");
+  disk.read("levels", 100, bytes);
+  EXPECT_TRUE(bytes.changed());
+  EXPECT_EQ("26 14 0\n26 14 1795.9\n", bytes.view());
+  disk.read("levels", 10, bytes);  // the limit cuts it
+  EXPECT_TRUE(bytes.changed());
+  EXPECT_TRUE(bytes.truncated());
+  EXPECT_EQ("26 14 0\n26", bytes.view());
+}
+
+using DirectoryCreate = ScratchDir;
+
+TEST_F(DirectoryCreate, EmptyFileOnlyAsANewFile) {
+  DirectoryDisk disk(dir_.string());
+  disk.create_empty("levels");
+  EXPECT_TRUE(fs::is_regular_file(dir_ / "levels"));
+  EXPECT_EQ(0u, fs::file_size(dir_ / "levels"));
+
+  auto e = error_of([&] { disk.create_empty("levels"); });
+  ASSERT_TRUE(e);
+  EXPECT_EQ(FileFault::kFailed, e->fault());
+  EXPECT_EQ("cannot create levels: File exists", e->reason);
+
+  fs::create_symlink(dir_ / "target", dir_ / "dangling");
+  e = error_of([&] { disk.create_empty("dangling"); });
+  ASSERT_TRUE(e);
+  EXPECT_EQ(FileFault::kDanglingLink, e->fault());
+  EXPECT_EQ("cannot create dangling: it is a symbolic link to nothing", e->reason);
+  EXPECT_FALSE(fs::exists(dir_ / "target"));
+}
+
+TEST_F(DirectoryCreate, OutputTakesItsPlaceOnlyWhenCommitted) {
+  write("plot", "old\n");
+  DirectoryDisk disk(dir_.string());
+  {
+    auto out = disk.create_output("plot");
+    out->stream() << "dropped\n";
+    out->check();
+  }
+  EXPECT_EQ("old\n", bytes_of("plot"));
+  EXPECT_EQ("plot ", listing());  // the temporary file is gone
+  auto out = disk.create_output("plot");
+  out->stream() << "new\n";
+  out->commit();
+  EXPECT_EQ("new\n", bytes_of("plot"));
+  EXPECT_EQ("plot ", listing());
+}
+
+TEST_F(DirectoryCreate, OutputRefusesWhatIsNotAFileToReplace) {
+  fs::create_directory(dir_ / "dir");
+  ASSERT_EQ(0, ::mkfifo((dir_ / "fifo").c_str(), 0644));
+  DirectoryDisk disk(dir_.string());
+  auto e = error_of([&] { disk.create_output("dir"); });
+  ASSERT_TRUE(e);
+  EXPECT_EQ(FileFault::kFailed, e->fault());
+  EXPECT_EQ("cannot create dir: Is a directory", e->reason);
+  e = error_of([&] { disk.create_output("fifo"); });
+  ASSERT_TRUE(e);
+  EXPECT_EQ(FileFault::kNotRegular, e->fault());
+  EXPECT_EQ("fifo: not a regular file", e->reason);
+  e = error_of([&] { disk.create_output("no-such-dir/plot"); });
+  ASSERT_TRUE(e);
+  EXPECT_EQ("cannot create no-such-dir/plot: No such file or directory", e->reason);
+}
+
+// A write that fails on a descriptor is kept with its reason and reported
+// as the files layer reports every failure.
+TEST(DescriptorStream, FailedWriteIsReportedWithItsReason) {
+  const int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  if (fd < 0) GTEST_SKIP() << "no /dev/full";
+  DescriptorWriter buffer(fd);
+  std::ostream out(&buffer);
+  out << "Done\n";
+  out.flush();
+  EXPECT_FALSE(out.good());
+  EXPECT_EQ(ENOSPC, stream_error(out));
+  const auto e = error_of([&] { check_output(out); });
+  ::close(fd);
+  ASSERT_TRUE(e);
+  EXPECT_EQ(FileFault::kFailed, e->fault());
+  EXPECT_EQ("cannot write standard output: No space left on device", e->reason);
+}
+
+}  // namespace
+}  // namespace ferund

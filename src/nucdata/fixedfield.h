@@ -103,7 +103,7 @@ inline bool fixed_real_valid(std::string_view field) {
 // One line of the mass table's fixed columns (the layout is in wallet.h):
 // A, Z, the number in columns 16-21 checked, and the excess read from as
 // many columns as its position code gives.
-enum class FixedLineStatus { kOk, kBadA, kBadZ, kBadSix, kBadExcess };
+enum class FixedLineStatus { kOk, kBadA, kBadZ, kBadCheckedNumber, kBadExcess };
 struct FixedLine {
   long a = 0, z = 0;
   double excess = 0;  // MeV, when the status is kOk

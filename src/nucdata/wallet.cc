@@ -19,7 +19,8 @@ struct Field {
 };
 constexpr Field kA = {1, 3, "mass number A (columns 1-3)"};
 constexpr Field kZ = {13, 3, "atomic number Z (columns 13-15)"};
-constexpr Field kSix = {16, 6, "number in columns 16-21"};
+// Columns 16-21 hold a number that is checked but not used.
+constexpr Field kCheckedNumber = {16, 6, "number in columns 16-21"};
 constexpr int kExcessColumn = 24;  // the mass-excess text, columns 24-33
 constexpr int kExcessText = 10;
 
@@ -144,7 +145,8 @@ FixedLineStatus wallet_line_full(std::string_view line, FixedLine& out) {
   if (!a) return FixedLineStatus::kBadA;
   const auto z = fixed_integer(columns(padded, kZ.first, kZ.width));
   if (!z) return FixedLineStatus::kBadZ;
-  if (!fixed_real_valid(columns(padded, kSix.first, kSix.width))) return FixedLineStatus::kBadSix;
+  if (!fixed_real_valid(columns(padded, kCheckedNumber.first, kCheckedNumber.width)))
+    return FixedLineStatus::kBadCheckedNumber;
   out.a = *a;
   out.z = *z;
   int width = 0;
@@ -165,7 +167,7 @@ bool wallet_line_quick(std::string_view line, FixedLine& out) {
   // all are blanks.
   {
     std::uint64_t w;
-    std::memcpy(&w, q + kSix.first - 1, 8);
+    std::memcpy(&w, q + kCheckedNumber.first - 1, 8);
     const unsigned six = 0x3f;
     const unsigned digits = gather(digit_bytes(w)) & six, points = gather(equal_bytes(w, '.')) & six;
     const unsigned blanks = gather(equal_bytes(w, ' ')) & six;
@@ -290,8 +292,8 @@ void read_wallet(std::string_view bytes, std::string_view name, WalletContents& 
             bad_field(name, line_no, kA.what, columns(line, kA.first, kA.width));
           case FixedLineStatus::kBadZ:
             bad_field(name, line_no, kZ.what, columns(line, kZ.first, kZ.width));
-          case FixedLineStatus::kBadSix:
-            bad_field(name, line_no, kSix.what, columns(line, kSix.first, kSix.width));
+          case FixedLineStatus::kBadCheckedNumber:
+            bad_field(name, line_no, kCheckedNumber.what, columns(line, kCheckedNumber.first, kCheckedNumber.width));
           case FixedLineStatus::kBadExcess:
             if (bad_excess_line == 0) {
               Padded pad;

@@ -87,6 +87,9 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("sweep/9001_angles", sweep_bench, std::size_t{9001})
       ->Unit(benchmark::kMicrosecond)
       ->UseRealTime();
+  benchmark::RegisterBenchmark("sweep/140_angles", sweep_bench, std::size_t{140})
+      ->Unit(benchmark::kMicrosecond)
+      ->UseRealTime();
   benchmark::RegisterBenchmark("sweep/1_angle", sweep_bench, std::size_t{1})
       ->Unit(benchmark::kMicrosecond)
       ->UseRealTime();

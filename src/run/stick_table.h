@@ -16,7 +16,8 @@ inline constexpr const char* kStickTableHeader =
     "recoil_T_MeV,recoil_angle_deg,jacobian,brho_Tm";
 
 // The header and one row per stick, in the order of the data rows; an
-// angle shows as typed when `angles` has it. The rigidity uses `charge` when
+// angle shows as typed, taken from `angles` (the run's angles, as the sweep
+// had them) by the stick's angle index. The rigidity uses `charge` when
 // given, the ejectile's Z otherwise.
 std::string stick_table(const std::vector<SweptReaction>& reactions, const std::vector<Stick>& sticks,
                         const std::vector<TypedAngle>& angles, std::optional<int> charge);

@@ -6,7 +6,8 @@
 // 150 keV, and one out of reach at 13.015 MeV), over 0 to 180 degrees in
 // steps of 0.02 degrees: 9001 angles. The plot keeps 10000 sticks, so the
 // first two levels fill it; without a stick table nothing more is stored,
-// and the other levels can only still give notes.
+// and the other levels can only still give notes. Between the two, 140
+// angles: 9940 sticks, all of them stored.
 //
 // Exit status: 0, 1 when a benchmark failed.
 #include <benchmark/benchmark.h>

@@ -172,7 +172,7 @@ class Sweep {
       }
     }
     for (std::size_t s = 0; s < static_cast<std::size_t>(r.count); ++s) {
-      if (!finite[s]) continue;
+      if (!finite[s] || (!kept[s] && !sink_)) continue;
       const std::size_t other = 1 - s;
       const int rank = r.count == 2 && finite[other] && energy[other] > energy[s] ? 2 : 1;
       // Made where it is kept, not copied there.

@@ -1,13 +1,13 @@
 #include "input/nuclide.h"
 
+#include <algorithm>
+#include <optional>
 #include <string>
 
 #include "base/lines.h"
 
 namespace ferund {
 namespace {
-
-constexpr std::string_view kIntgr = "1234567890";
 
 // Light particles: symbol, Z, A.
 struct Particle {
@@ -60,81 +60,71 @@ constexpr std::array<Element, 89> kTwoLetter = {{
     {"CM", 96}, {"BK", 97}, {"CF", 98}, {"ES", 99}, {"FM", 100}, {"MD", 101}, {"NO", 102}, {"LW", 103},
 }};
 
-constexpr std::string_view kDn = "abcdefghijklmnopqrstuvwxyz";
-constexpr std::string_view kUp = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+constexpr std::string_view kLowerCase = "abcdefghijklmnopqrstuvwxyz";
+constexpr std::string_view kUpperCase = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The digits that open the token: its mass number.
+int leading_digits(const TokenField& field, int length) {
+  int digits = 0;
+  while (digits < length && is_digit(field[static_cast<std::size_t>(digits)])) ++digits;
+  return digits;
+}
+
+// A is read from the first three digits at most.
+std::int32_t mass_number(const TokenField& field, int digits) {
+  std::int32_t a = 0;
+  for (int i = 0; i < digits && i < 3; ++i) a = a * 10 + (field[static_cast<std::size_t>(i)] - '0');
+  return a;
+}
+
+// A token without a mass number: only the light particles qualify. An
+// element symbol without one ("Si", "He", "C") is not found.
+std::optional<Nuclide> light_particle(std::string_view symbol) {
+  for (const Particle& p : kParticles)
+    if (symbol[0] == p.symbol && symbol[1] == ' ') return Nuclide{p.a, p.z};
+  return std::nullopt;
+}
+
+// The charge number of a one- or two-letter element symbol.
+std::optional<std::int32_t> element_charge(std::string_view symbol, int letters) {
+  if (letters == 1) {
+    for (const Element& e : kOneLetter)
+      if (symbol[0] == e.symbol[0] && symbol[1] == ' ') return e.z;
+  } else {
+    for (const Element& e : kTwoLetter)
+      if (symbol == e.symbol) return e.z;
+  }
+  return std::nullopt;
+}
 
 }  // namespace
 
 std::array<char, 2> upper_case_symbol(std::array<char, 2> text, int n) {
   for (int i = 0; i < n && i < 2; ++i) {
-    auto at = kDn.find(text[static_cast<std::size_t>(i)]);
-    if (at != std::string_view::npos) text[static_cast<std::size_t>(i)] = kUp[at];
+    auto at = kLowerCase.find(text[static_cast<std::size_t>(i)]);
+    if (at != std::string_view::npos) text[static_cast<std::size_t>(i)] = kUpperCase[at];
   }
   return text;
 }
 
-NuclideLookup lookup_nuclide(const TokenField& field, int n) {
-  NuclideLookup id;
-  Nuclide& nuc = id.nuclide;
-  if (n < 0) n = 0;
-  if (n > 5) n = 5;
-  int d = 0;
-  while (d < n && kIntgr.find(field[static_cast<std::size_t>(d)]) != std::string_view::npos) ++d;
-  const int after = n - d;  // characters that follow the digits
-  if (after == 0) {         // digits only, or an empty token
-    id.status = LookupStatus::kNotFound;
-    return id;
-  }
-  std::array<char, 2> sym = {field[static_cast<std::size_t>(d)],
-                             after >= 2 ? field[static_cast<std::size_t>(d + 1)] : ' '};
-  sym = upper_case_symbol(sym, after);
-  const std::string_view symbol(sym.data(), 2);
+NuclideLookup lookup_nuclide(const TokenField& field, int length) {
+  const int n = std::clamp(length, 0, 5);
+  const int digits = leading_digits(field, n);
+  const int letters = n - digits;                          // characters that follow the digits
+  if (letters == 0) return {LookupStatus::kNotFound, {}};  // digits only, or an empty token
+  const auto at = static_cast<std::size_t>(digits);
+  const std::array<char, 2> symbol_text = upper_case_symbol({field[at], letters >= 2 ? field[at + 1] : ' '}, letters);
+  const std::string_view symbol(symbol_text.data(), 2);
 
-  bool found = false;
-  if (d >= 1) {
-    nuc.a = 0;
-    for (int i = 0; i < d && i < 3; ++i) nuc.a = nuc.a * 10 + (field[static_cast<std::size_t>(i)] - '0');
-  } else {
-    // No mass number: only the light particles qualify. An element symbol
-    // without a mass number ("Si", "He", "C") is reported as not found.
-    for (const Particle& p : kParticles) {
-      if (symbol[0] == p.symbol && symbol[1] == ' ') {
-        nuc.z = p.z;
-        nuc.a = p.a;
-        found = true;
-        break;
-      }
-    }
-    if (!found) {
-      id.status = LookupStatus::kNotFound;
-      nuc = {};
-      return id;
-    }
-  }
-  if (!found) {
-    if (after == 1) {
-      for (const Element& e : kOneLetter)
-        if (symbol[0] == e.symbol[0] && symbol[1] == ' ') {
-          nuc.z = e.z;
-          found = true;
-          break;
-        }
-    } else {
-      for (const Element& e : kTwoLetter)
-        if (symbol == e.symbol) {
-          nuc.z = e.z;
-          found = true;
-          break;
-        }
-    }
-  }
-  if (!found) {
-    id.status = LookupStatus::kNotFound;
-    nuc = {};
-  } else if (nuc.z > nuc.a) {
-    id.status = LookupStatus::kZAboveA;
-  }
-  return id;
+  std::optional<Nuclide> nuclide;
+  if (digits == 0)
+    nuclide = light_particle(symbol);
+  else if (const auto z = element_charge(symbol, letters))
+    nuclide = Nuclide{mass_number(field, digits), *z};
+  if (!nuclide) return {LookupStatus::kNotFound, {}};
+  return {nuclide->z > nuclide->a ? LookupStatus::kZAboveA : LookupStatus::kFound, *nuclide};
 }
 
 namespace {

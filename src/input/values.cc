@@ -51,6 +51,4 @@ TypedAngle ask_typed_angle(std::istream& in, std::ostream& term) {
   }
 }
 
-double ask_angle(std::istream& in, std::ostream& term) { return ask_typed_angle(in, term).radians; }
-
 }  // namespace ferund

@@ -19,16 +19,13 @@ double degrees_to_radians(double degrees);
 // comma or slash keeps the start value. The end of the input ends the run.
 double ask_beam_energy(std::istream& in, std::ostream& term);
 
-// Asks for the angle in degrees and returns it in radians. An item that is
-// not a number, or an empty one, asks again. The end of the input ends the
-// run.
-double ask_angle(std::istream& in, std::ostream& term);
-
-// The same, with the degrees as typed beside the radians.
+// An angle as typed, in degrees, and in radians as the program holds it.
 struct TypedAngle {
   double degrees;
   double radians;
 };
+// Asks for the angle in degrees. An item that is not a number, or an empty
+// one, asks again. The end of the input ends the run.
 TypedAngle ask_typed_angle(std::istream& in, std::ostream& term);
 
 // The start angle as typed and as held.

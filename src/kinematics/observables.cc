@@ -42,6 +42,16 @@ std::optional<double> magnetic_rigidity(double momentum, int charge) {
   return momentum / (kMeVPerTeslaMetre * std::abs(charge));
 }
 
+StickFacts stick_facts(const FourMasses& ground, const Stick& stick, int charge) {
+  const FourMasses m{ground.m1, stick.projectile_level + ground.m2, stick.ejectile_level + ground.m3,
+                     stick.residual_level + ground.m4};
+  StickFacts out;
+  out.physics = stick_physics(m, stick.beam_energy, stick.angle, stick.energy);
+  out.rigidity = magnetic_rigidity(out.physics.momentum, charge);
+  out.rank = stick.rank;
+  return out;
+}
+
 std::optional<double> missing_mass(double m1, double m2, double m3, double t, double theta, double t3) {
   const double e_total = t + m2 + m1;
   const double p2 = momentum_of(t, m2);
@@ -53,6 +63,25 @@ std::optional<double> missing_mass(double m1, double m2, double m3, double t, do
   const double m4_squared = e4 * e4 - p4_along * p4_along - p4_across * p4_across;
   if (!(m4_squared >= 0) || e4 < 0) return std::nullopt;
   return std::sqrt(m4_squared);
+}
+
+std::optional<double> nearest_level(const std::vector<double>& levels, double excitation) {
+  const double* best = nullptr;
+  for (const double& level : levels)
+    if (!best || std::abs(excitation - level) < std::abs(excitation - *best)) best = &level;
+  if (!best) return std::nullopt;
+  return *best;
+}
+
+PeakMatch match_peak(const FourMasses& ground, const std::vector<double>& residual_levels, double t, double theta,
+                     double t3) {
+  PeakMatch out;
+  const auto m4 = missing_mass(ground.m1, ground.m2, ground.m3, t, theta, t3);
+  if (!m4) return out;
+  out.excitation = *m4 - ground.m4;
+  out.nearest_level = nearest_level(residual_levels, *out.excitation);
+  if (out.nearest_level) out.difference_kev = (*out.excitation - *out.nearest_level) * 1000;
+  return out;
 }
 
 }  // namespace ferund

@@ -5,14 +5,12 @@
 // Jacobian and the ejectile's magnetic rigidity; and the inverse question,
 // which residual excitation a measured ejectile energy means.
 #include <optional>
+#include <vector>
+
+#include "kinematics/sweep.h"
+#include "kinematics/twobody.h"
 
 namespace ferund {
-
-// Masses in MeV, excitation included: target 1 (at rest), projectile 2,
-// ejectile 3, residual 4.
-struct FourMasses {
-  double m1 = 0, m2 = 0, m3 = 0, m4 = 0;
-};
 
 struct StickPhysics {
   double q_value = 0;        // m1 + m2 - m3 - m4, MeV
@@ -30,9 +28,39 @@ StickPhysics stick_physics(const FourMasses& m, double t, double theta, double t
 // state q (elementary charges); nothing for a neutral particle.
 std::optional<double> magnetic_rigidity(double momentum, int charge);
 
+// Everything a row of the stick table says of a stick beyond the stick's
+// own fields.
+struct StickFacts {
+  StickPhysics physics;
+  std::optional<double> rigidity;  // B rho, T m, at the charge asked for; nothing when neutral
+  int rank = 1;                    // as the stick has it
+};
+
+// One stick of a reaction whose partners have the ground-state masses
+// `ground` (MeV): the stick's excitations are added; the ejectile carries
+// `charge` elementary charges.
+StickFacts stick_facts(const FourMasses& ground, const Stick& stick, int charge);
+
 // The residual's mass (MeV) that an ejectile of mass m3 with laboratory
 // kinetic energy t3 at angle theta means, from the missing four-momentum;
 // nothing where no real mass results.
 std::optional<double> missing_mass(double m1, double m2, double m3, double t, double theta, double t3);
+
+// The level nearest to an excitation (the first of equally near ones);
+// nothing from an empty list.
+std::optional<double> nearest_level(const std::vector<double>& levels, double excitation);
+
+// A measured ejectile energy read as a residual excitation.
+struct PeakMatch {
+  std::optional<double> excitation;      // MeV, with the ejectile in its ground state
+  std::optional<double> nearest_level;   // MeV, of the residual's levels
+  std::optional<double> difference_kev;  // excitation - nearest level, keV
+};
+
+// The ejectile with laboratory kinetic energy t3 at angle theta, the beam
+// with kinetic energy t, on partners with the ground-state masses `ground`
+// (MeV); `residual_levels` are the residual's levels.
+PeakMatch match_peak(const FourMasses& ground, const std::vector<double>& residual_levels, double t, double theta,
+                     double t3);
 
 }  // namespace ferund

@@ -1,99 +1,209 @@
 #include "kinematics/sweep.h"
 
+#include <algorithm>
 #include <cmath>
-#include <string>
-
-#include "base/capacity.h"
-#include "base/fields.h"
+#include <optional>
 
 namespace ferund {
 namespace {
 
-// Stores one solution as a stick unless its energy is not finite or the
-// room is used up; the first stick turned away for want of room leaves a
-// note, unless the run has had it already.
-void store(const CmSolution& c, Stick stick, const SweepInput& input, SweepResult& out) {
-  stick.energy = lab_energy(c);
-  if (!std::isfinite(stick.energy)) return;
-  if (out.sticks.size() >= input.room) {
-    if (!out.capacity_reached && !input.room_note_given) out.notes.push_back({" " + stick_capacity_note(), false});
-    out.capacity_reached = true;
-    return;
+// What one pass over a beam energy has met, for the threshold note.
+struct Pass {
+  bool solved = false;       // some combination had a solution
+  bool beyond_cone = false;  // some angle was out of reach
+  std::optional<double> first_threshold;
+};
+
+// One combination of levels at one beam energy: what its sticks carry
+// besides their own numbers.
+struct Place {
+  double projectile_level = 0, ejectile_level = 0, residual_level = 0;  // MeV
+  double beam_energy = 0;                                               // MeV
+  std::size_t beam_index = 0;
+};
+
+class Sweep {
+ public:
+  Sweep(const SweepInput& input, const StickSink& sink) : in_(input), sink_(sink) {
+    for (std::size_t a = 0; a < in_.angles.size(); ++a)
+      if (std::isfinite(in_.angles[a])) last_finite_angle_ = a;
   }
-  stick.cm_angle = c.thcm;
-  out.sticks.push_back(stick);
-}
+
+  SweepResult run() {
+    reserve_sticks();
+    if (find_masses())
+      for (const double projectile_level : in_.projectile_levels)
+        for (std::size_t beam = 0; beam < in_.beam_energies.size(); ++beam) sweep_beam_energy(projectile_level, beam);
+    out_.residual_levels_left = std::move(levels_);
+    return std::move(out_);
+  }
+
+ private:
+  // Room for one stick per combination (each single-valued angle gives one),
+  // within the room of the run: the vector then rarely grows.
+  void reserve_sticks() {
+    std::size_t combinations = std::min(in_.room, in_.projectile_levels.size());
+    for (const std::size_t n :
+         {in_.beam_energies.size(), in_.ejectile_levels.size(), in_.residual_levels.size(), in_.angles.size()})
+      combinations = n != 0 && combinations > in_.room / n ? in_.room : combinations * n;
+    out_.sticks.reserve(combinations);
+  }
+
+  // The table masses in MeV; a nucleus the table does not hold would be
+  // computed with mass 0, so it is named and the reaction gives nothing. A
+  // photon (A 0) has no mass to look up.
+  bool find_masses() {
+    double mev[4];
+    for (std::size_t k = 0; k < 4; ++k) {
+      const Partner& p = in_.partners[k];
+      mev[k] = p.mass_u * kMeVPerU;
+      if (p.a >= 1 && p.mass_u == 0) {
+        out_.notes.push_back(MissingMass{static_cast<Slot>(k), p.a, p.z});
+        out_.masses_found = false;
+      }
+    }
+    out_.ground = {mev[kTarget], mev[kProjectile], mev[kEjectile], mev[kResidual]};
+    return out_.masses_found;
+  }
+
+  void sweep_beam_energy(double projectile_level, std::size_t beam) {
+    Place at;
+    at.projectile_level = projectile_level;
+    at.beam_energy = in_.beam_energies[beam];
+    at.beam_index = beam;
+    // A level out of reach at one beam energy may be reached at another:
+    // every energy starts from the full list.
+    levels_ = in_.residual_levels;
+    Pass pass;
+    for (const double ejectile_level : in_.ejectile_levels) {
+      at.ejectile_level = ejectile_level;
+      // Each level present when the pass begins is examined once; a
+      // forbidden one is struck and the list closes up behind it.
+      std::size_t i = 0;
+      while (i < levels_.size()) {
+        at.residual_level = levels_[i];
+        if (sweep_level(at, pass))
+          levels_.erase(levels_.begin() + static_cast<std::ptrdiff_t>(i));
+        else
+          ++i;
+      }
+    }
+    if (!pass.solved && !pass.beyond_cone && pass.first_threshold)
+      out_.notes.push_back(BelowThreshold{projectile_level, at.beam_energy, *pass.first_threshold});
+  }
+
+  // One combination of levels over the angles; true when its residual level
+  // is to be struck. The energy test does not depend on the angle, but
+  // without an angle nothing is examined.
+  bool sweep_level(const Place& at, Pass& pass) {
+    if (in_.angles.empty()) return false;
+    const FourMasses m{out_.ground.m1, at.projectile_level + out_.ground.m2, at.ejectile_level + out_.ground.m3,
+                       at.residual_level + out_.ground.m4};
+    const Channel channel = open_channel(m, at.beam_energy);
+    if (channel.outcome == Outcome::kForbidden) {
+      if (!pass.first_threshold) pass.first_threshold = threshold_energy(m);
+      return true;
+    }
+    if (channel.outcome != Outcome::kSolutions) return false;
+    std::size_t a = 0;
+    for (; a < in_.angles.size() && wants_energies(); ++a) {
+      switch (outcome_at(channel, in_.angles[a])) {
+        case Outcome::kOutOfReach:
+          note_beyond_cone(at, a, channel, pass);
+          break;
+        case Outcome::kSolutions:
+          pass.solved = true;
+          take(solve_at(channel, in_.angles[a]), at, a);
+          break;
+        default:
+          break;
+      }
+    }
+    if (a < in_.angles.size()) test_cone(at, a, channel, pass);
+    return false;
+  }
+
+  // Past the room, from angle `first` on: no stick can be stored any more,
+  // so only the out-of-range notes and the fact that a solution exists are
+  // left to find. A single-valued level reaches every finite angle.
+  void test_cone(const Place& at, std::size_t first, const Channel& channel, Pass& pass) {
+    if (channel.single_valued) {
+      if (last_finite_angle_ && *last_finite_angle_ >= first) pass.solved = true;
+      return;
+    }
+    if (!channel.double_valued) return;  // D not a number: nothing at any angle
+    for (std::size_t a = first; a < in_.angles.size(); ++a) {
+      const Outcome o = outcome_at(channel, in_.angles[a]);
+      if (o == Outcome::kOutOfReach) note_beyond_cone(at, a, channel, pass);
+      if (o == Outcome::kSolutions) pass.solved = true;
+    }
+  }
+
+  void note_beyond_cone(const Place& at, std::size_t angle, const Channel& channel, Pass& pass) {
+    out_.notes.push_back(BeyondLargestAngle{at.projectile_level, at.beam_energy, at.ejectile_level, at.residual_level,
+                                            in_.angles[angle], channel.thmax});
+    pass.beyond_cone = true;
+  }
+
+  // Whether a laboratory energy can still change the result: a stick may be
+  // stored or handed on, or the first one turned away gives the capacity
+  // note (an energy that is not a finite number is no stick, so it has to be
+  // computed to tell).
+  bool wants_energies() const { return sink_ || out_.sticks.size() < in_.room || !out_.capacity_reached; }
+
+  // The solutions of one combination at one angle: each one a finite energy
+  // gives is a stick, stored while there is room. The two of a
+  // double-valued angle are ranked by their energies.
+  void take(const TwoBody& r, const Place& at, std::size_t angle) {
+    double energy[2] = {0, 0};
+    bool finite[2] = {false, false}, kept[2] = {false, false};
+    std::size_t stored = out_.sticks.size();
+    for (std::size_t s = 0; s < static_cast<std::size_t>(r.count); ++s) {
+      if (!sink_ && stored >= in_.room && out_.capacity_reached) break;
+      energy[s] = lab_energy(r.solutions[s]);
+      finite[s] = std::isfinite(energy[s]);
+      if (!finite[s]) continue;
+      if (stored < in_.room) {
+        kept[s] = true;
+        ++stored;
+      } else if (!out_.capacity_reached) {
+        out_.capacity_reached = true;
+        out_.notes.push_back(CapacityReached{});
+      }
+    }
+    for (std::size_t s = 0; s < static_cast<std::size_t>(r.count); ++s) {
+      if (!finite[s] || (!kept[s] && !sink_)) continue;
+      const std::size_t other = 1 - s;
+      const int rank = r.count == 2 && finite[other] && energy[other] > energy[s] ? 2 : 1;
+      // Made where it is kept, not copied there.
+      Stick local;
+      Stick& stick = kept[s] ? out_.sticks.emplace_back() : local;
+      stick.energy = energy[s];
+      stick.projectile_level = at.projectile_level;
+      stick.ejectile_level = at.ejectile_level;
+      stick.residual_level = at.residual_level;
+      stick.beam_energy = at.beam_energy;
+      stick.angle = in_.angles[angle];
+      stick.cm_angle = r.solutions[s].thcm;
+      stick.beam_index = at.beam_index;
+      stick.angle_index = angle;
+      stick.band = in_.band;
+      stick.rank = rank;
+      if (sink_) sink_(stick);
+    }
+  }
+
+  const SweepInput& in_;
+  const StickSink& sink_;
+  std::optional<std::size_t> last_finite_angle_;      // the angles beyond it give nothing
+  std::vector<double> levels_ = in_.residual_levels;  // the residual levels of the current pass
+  SweepResult out_;
+};
 
 }  // namespace
 
-SweepResult sweep_reaction(const SweepInput& input) {
-  SweepResult out;
-  out.residual_levels = input.residual_levels;
-
-  double mg[4];
-  bool missing = false;
-  for (std::size_t k = 0; k < 4; ++k) {
-    const Partner& p = input.partners[k];
-    mg[k] = p.mass_u * kMeVPerU;
-    // A nucleus the table does not hold would be computed with mass 0; a
-    // photon (A 0) has none to look up.
-    if (p.a >= 1 && p.mass_u == 0) {
-      missing = true;
-      out.notes.push_back(
-          {" No mass in wallet.dat for A = " + std::to_string(p.a) + ", Z = " + std::to_string(p.z), false});
-    }
-  }
-  if (missing) return out;
-
-  std::vector<double>& ex4 = out.residual_levels;
-  const double m1 = mg[kTarget];
-  for (const double ex2 : input.projectile_levels) {
-    for (const double t : input.beam_energies) {
-      // A level out of reach at one beam energy may be reached at another:
-      // every energy starts from the full list.
-      ex4 = input.residual_levels;
-      for (const double ex3 : input.ejectile_levels) {
-        // Each level present when the pass begins is examined once; a
-        // forbidden one is struck and the list closes up behind it.
-        std::size_t i4 = 0;
-        while (i4 < ex4.size()) {
-          const double level = ex4[i4];
-          Combination k{m1, ex2 + mg[kProjectile], ex3 + mg[kEjectile], level + mg[kResidual], t, 0};
-          bool removed = false;
-          for (std::size_t ia = 0; ia < input.angles.size() && !removed; ++ia) {
-            k.theta = input.angles[ia];
-            const TwoBody r = solve(k);
-            switch (r.outcome) {
-              case Outcome::kForbidden:
-                ex4.erase(ex4.begin() + static_cast<std::ptrdiff_t>(i4));
-                removed = true;
-                break;
-              case Outcome::kNone:
-                break;
-              case Outcome::kOutOfReach:
-                out.notes.push_back(
-                    {" The angle is out of range. The max angle is" + fixed_field(180 * r.thmax / kPi, 8, 3), true});
-                break;
-              case Outcome::kSolutions:
-                for (int s = 0; s < r.count; ++s) {
-                  Stick stick;
-                  stick.band = input.band;
-                  stick.residual_level = level;
-                  stick.ejectile_level = ex3;
-                  stick.beam_energy = t;
-                  stick.angle = k.theta;
-                  stick.solution = s;
-                  store(r.solutions[static_cast<std::size_t>(s)], stick, input, out);
-                }
-                break;
-            }
-          }
-          if (!removed) ++i4;
-        }
-      }
-    }
-  }
-  return out;
+SweepResult sweep_reaction(const SweepInput& input, const StickSink& every_stick) {
+  return Sweep(input, every_stick).run();
 }
 
 }  // namespace ferund

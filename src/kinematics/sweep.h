@@ -1,12 +1,13 @@
 #pragma once
 // The sweep of one reaction over projectile levels, beam energies, ejectile
 // levels, residual levels and laboratory angles, outermost first. It takes
-// everything as values and returns the sticks it found and the notes it has
-// for the user, in the order it produced them.
+// everything as values and returns the sticks it found and the facts it has
+// for the user (as notes, in the order they arose); the caller words them.
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <functional>
+#include <variant>
 #include <vector>
 
 #include "kinematics/twobody.h"
@@ -30,41 +31,69 @@ struct SweepInput {
   std::vector<double> residual_levels;         // MeV
   std::int32_t band = 0;                       // the reaction's 0-based index
   std::size_t room = 0;                        // sticks that may still be stored in this run
-  bool room_note_given = false;                // the run has said already that the room is used up
 };
 
 // One kinematic solution that became a stick.
 struct Stick {
-  double energy = 0;  // the ejectile's laboratory kinetic energy, MeV
+  double energy = 0;            // the ejectile's laboratory kinetic energy, MeV
+  double projectile_level = 0;  // excitation of the projectile, MeV
+  double ejectile_level = 0;    // excitation of the ejectile, MeV
+  double residual_level = 0;    // excitation of the residual, MeV
+  double beam_energy = 0;       // MeV
+  double angle = 0;             // laboratory angle, rad
+  double cm_angle = 0;          // CM angle of the ejectile, rad
+  std::size_t beam_index = 0;   // of beam_energy in SweepInput::beam_energies
+  std::size_t angle_index = 0;  // of angle in SweepInput::angles
   std::int32_t band = 0;
-  double residual_level = 0;  // excitation of the residual, MeV
-  double ejectile_level = 0;  // excitation of the ejectile, MeV
-  double beam_energy = 0;     // MeV
-  double angle = 0;           // laboratory angle, rad
-  int solution = 0;           // 0 the first solution found at this angle, 1 the second
-  double cm_angle = 0;        // CM angle of the ejectile, rad
+  // 1, or 2 for the solution of a double-valued combination whose other
+  // solution has the higher laboratory energy.
+  int rank = 1;
 };
 
-// A line for the user: written to the terminal as it stands (it starts with
-// the blank of a free-form line), and first to the plot file as a comment
-// when `to_plot` is set.
-struct SweepNote {
-  std::string line;
-  bool to_plot = false;
+// What the sweep has to tell, as facts.
+
+// A partner with A >= 1 that the mass table does not hold; the reaction
+// then gives no stick.
+struct MissingMass {
+  Slot slot = kTarget;
+  std::int32_t a = 0, z = 0;
 };
+// A double-valued combination at an angle beyond its cone.
+struct BeyondLargestAngle {
+  double projectile_level = 0, beam_energy = 0, ejectile_level = 0, residual_level = 0;  // MeV
+  double angle = 0;                                                                      // rad
+  double largest_angle = 0;                                                              // rad
+};
+// The first stick turned away for want of room.
+struct CapacityReached {};
+// A pass over one beam energy that computed no solution and gave no
+// out-of-range note, but struck a level as out of reach: the threshold is
+// that of the first combination struck.
+struct BelowThreshold {
+  double projectile_level = 0, beam_energy = 0;  // MeV
+  double threshold = 0;                          // laboratory beam energy, MeV
+};
+using SweepNote = std::variant<MissingMass, BeyondLargestAngle, CapacityReached, BelowThreshold>;
 
 struct SweepResult {
-  std::vector<Stick> sticks;      // in the order found, at most `room`
-  std::vector<SweepNote> notes;   // in the order produced
-  bool capacity_reached = false;  // a stick was dropped for want of room (noted unless the run had said so)
-  std::vector<double>
-      residual_levels;  // the residual levels left after forbidden ones were struck (at the last beam energy)
+  FourMasses ground;                         // the partners' table masses in MeV, no excitation
+  bool masses_found = true;                  // every partner with A >= 1 has a table mass
+  std::vector<Stick> sticks;                 // in the order found, at most `room`
+  std::vector<SweepNote> notes;              // in the order they arose
+  bool capacity_reached = false;             // a stick was turned away for want of room
+  std::vector<double> residual_levels_left;  // after the strikes of the last beam energy
 };
 
 // The MeV of one table mass unit: 931.502 rounded to single precision (the
 // wallet loader turns excesses into u with 931.5; the two differ).
 inline constexpr double kMeVPerU = 931.50201416015625;
 
-SweepResult sweep_reaction(const SweepInput& input);
+// Receives every stick as it is computed, those beyond the room included.
+using StickSink = std::function<void(const Stick&)>;
+
+// Without a sink, once the room is used up the sweep computes only what can
+// still change its result: the cone of each level for the out-of-range
+// notes and the strikes of forbidden levels, but no laboratory energy.
+SweepResult sweep_reaction(const SweepInput& input, const StickSink& every_stick = {});
 
 }  // namespace ferund

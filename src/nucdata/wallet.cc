@@ -17,7 +17,8 @@ struct Field {
 };
 constexpr Field kA = {1, 3, "mass number A (columns 1-3)"};
 constexpr Field kZ = {13, 3, "atomic number Z (columns 13-15)"};
-constexpr Field kSix = {16, 6, "number in columns 16-21"};
+// Columns 16-21 hold a number that is checked but not used.
+constexpr Field kCheckedNumber = {16, 6, "number in columns 16-21"};
 constexpr int kExcessColumn = 24;  // the mass-excess text, columns 24-33
 constexpr int kExcessText = 10;
 
@@ -48,7 +49,7 @@ std::string_view excess_field(std::string_view padded, int& width) {
 // One line read by the fixed-column rules: A, Z, the number in columns
 // 16-21 checked, and the excess read from as many columns as its position
 // code gives.
-enum class LineStatus { kOk, kBadA, kBadZ, kBadSix, kBadExcess };
+enum class LineStatus { kOk, kBadA, kBadZ, kBadCheckedNumber, kBadExcess };
 struct Line {
   long a = 0, z = 0;
   double excess = 0;  // MeV, when the status is kOk
@@ -61,7 +62,7 @@ LineStatus read_line(std::string_view line, Line& out) {
   if (!a) return LineStatus::kBadA;
   const auto z = fixed_integer(columns(padded, kZ.first, kZ.width));
   if (!z) return LineStatus::kBadZ;
-  if (!fixed_real_valid(columns(padded, kSix.first, kSix.width))) return LineStatus::kBadSix;
+  if (!fixed_real_valid(columns(padded, kCheckedNumber.first, kCheckedNumber.width))) return LineStatus::kBadCheckedNumber;
   out.a = *a;
   out.z = *z;
   int width = 0;
@@ -132,8 +133,8 @@ void read_wallet(std::string_view bytes, std::string_view name, WalletContents& 
         bad_field(name, line_no, kA.what, columns(line, kA.first, kA.width));
       case LineStatus::kBadZ:
         bad_field(name, line_no, kZ.what, columns(line, kZ.first, kZ.width));
-      case LineStatus::kBadSix:
-        bad_field(name, line_no, kSix.what, columns(line, kSix.first, kSix.width));
+      case LineStatus::kBadCheckedNumber:
+        bad_field(name, line_no, kCheckedNumber.what, columns(line, kCheckedNumber.first, kCheckedNumber.width));
       case LineStatus::kBadExcess:
         if (bad_excess_line == 0) {
           Padded pad;

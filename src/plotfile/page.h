@@ -26,7 +26,6 @@ struct PageStick {
   std::int32_t band = 0;      // the reaction's band, 0 for the first reaction
   double residual_level = 0;  // excitation of the residual, MeV
   double ejectile_level = 0;  // excitation of the ejectile, MeV
-  int solution = 0;           // 0 the first solution found at its angle, 1 the second
   int rank = 1;               // 1 the higher-energy solution of its combination, 2 the lower
   std::string details{};      // the numbers behind the stick, a line each, for a page that shows them
 };

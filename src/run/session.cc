@@ -5,6 +5,7 @@
 #include "base/lines.h"
 #include "files/file_error.h"
 #include "run/stick_table.h"
+#include "run/sweep_notes.h"
 
 namespace ferund {
 
@@ -120,14 +121,8 @@ void Session::add_reaction(const Reaction& reaction, const std::vector<double>& 
 
   SweepInput input;
   const Nuclide* slots[4] = {&reaction.target, &reaction.projectile, &reaction.ejectile, &reaction.residual};
-  double ground[4];
-  for (std::size_t k = 0; k < 4; ++k) {
-    const double u = masses_.mass_u(slots[k]->a, slots[k]->z);
-    input.partners[k] = {slots[k]->a, slots[k]->z, u};
-    ground[k] = u * kMeVPerU;
-    if (slots[k]->a >= 1 && u == 0) swept.masses_known = false;
-  }
-  swept.ground = {ground[kTarget], ground[kProjectile], ground[kEjectile], ground[kResidual]};
+  for (std::size_t k = 0; k < 4; ++k)
+    input.partners[k] = {slots[k]->a, slots[k]->z, masses_.mass_u(slots[k]->a, slots[k]->z)};
   load_levels();
   input.residual_levels = levels_of(reaction.residual);
   input.ejectile_levels = levels_of(reaction.ejectile);
@@ -136,13 +131,18 @@ void Session::add_reaction(const Reaction& reaction, const std::vector<double>& 
   input.angles = angles;
   input.band = swept.band;
   input.room = sticks_.size() < static_cast<std::size_t>(kStickCapacity) ? kStickCapacity - sticks_.size() : 0;
-  input.room_note_given = capacity_note_given_;  // the note comes once per run
 
   const SweepResult result = sweep_reaction(input);
-  capacity_note_given_ = capacity_note_given_ || result.capacity_reached;
+  swept.ground = result.ground;
+  swept.masses_known = result.masses_found;
   for (const SweepNote& note : result.notes) {
-    if (note.to_plot) plot_comment(note.line);
-    notes_ << note.line << '\n';
+    if (std::holds_alternative<CapacityReached>(note)) {
+      if (capacity_note_given_) continue;  // the note comes once per run
+      capacity_note_given_ = true;
+    }
+    const std::string line = sweep_note_line(note, names_.wallet);
+    if (sweep_note_in_plot(note)) plot_comment(line);
+    notes_ << line << '\n';
   }
   sticks_.insert(sticks_.end(), result.sticks.begin(), result.sticks.end());
   if (swept.band == 0) angles_ = typed_angles;
@@ -160,13 +160,10 @@ void Session::abandon_plot() {
 void Session::finish(bool level_labels) {
   std::vector<PageStick> sticks;
   sticks.reserve(sticks_.size());
-  const std::vector<int> ranks = solution_ranks(sticks_);
-  for (std::size_t i = 0; i < sticks_.size(); ++i) {
-    const Stick& s = sticks_[i];
-    sticks.push_back({s.energy, s.band, s.residual_level, s.ejectile_level, s.solution, ranks[i], {}});
+  for (const Stick& s : sticks_) {
+    sticks.push_back({s.energy, s.band, s.residual_level, s.ejectile_level, s.rank, {}});
     if (page_->shows_details())
-      sticks.back().details =
-          stick_details(reactions_.at(static_cast<std::size_t>(s.band)), s, ranks[i], rigidity_charge_);
+      sticks.back().details = stick_details(reactions_.at(static_cast<std::size_t>(s.band)), s, rigidity_charge_);
   }
   page_->finish(sticks, level_labels);
   page_->flush();

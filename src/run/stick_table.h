@@ -16,7 +16,8 @@ inline constexpr const char* kStickTableHeader =
     "recoil_T_MeV,recoil_angle_deg,jacobian,brho_Tm";
 
 // The header and one row per stick, in the order of the data rows; an
-// angle shows as typed when `angles` has it. The rigidity uses `charge` when
+// angle shows as typed, taken from `angles` (the run's angles, as the sweep
+// had them) by the stick's angle index. The rigidity uses `charge` when
 // given, the ejectile's Z otherwise.
 std::string stick_table(const std::vector<SweptReaction>& reactions, const std::vector<Stick>& sticks,
                         const std::vector<TypedAngle>& angles, std::optional<int> charge);
@@ -33,11 +34,7 @@ std::string identify_peaks(const std::vector<SweptReaction>& reactions, const st
 // The numbers behind one stick as the SVG page's hover text shows them, a
 // line each, named as the table's columns: the reaction, the residual and
 // ejectile levels, T_lab, theta_cm and B rho (energies with five decimals).
-std::string stick_details(const SweptReaction& reaction, const Stick& stick, int rank, std::optional<int> charge);
-
-// Per stick of a run: 1 for the higher-energy solution of its combination,
-// 2 for the lower one of a double-valued combination.
-std::vector<int> solution_ranks(const std::vector<Stick>& sticks);
+std::string stick_details(const SweptReaction& reaction, const Stick& stick, std::optional<int> charge);
 
 // A number in the shortest form that reads back to the same double.
 std::string shortest(double value);

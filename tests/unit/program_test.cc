@@ -137,6 +137,42 @@ TEST(CommandLine, NotesGoToStandardError) {
   EXPECT_NE(std::string::npos, k.err.find(" No mass in wallet.dat for A = 29, Z = 15"));
 }
 
+// The notes name the files the run reads: a mass file given with --wallet
+// is the one a missing mass is missing from.
+TEST(CommandLine, MissingMassNamesTheWalletRead) {
+  MemoryDisk disk = basic_disk();
+  disk.files["masses.dat"] = disk.files[kWalletFile];
+  disk.files.erase(kWalletFile);
+  const Outcome k = run_with(disk, {"--wallet", "masses.dat", "-E", "20", "28Si(p,g)"});
+  ASSERT_EQ(0, k.status) << k.err;
+  EXPECT_NE(std::string::npos, k.err.find("\n No mass in masses.dat for A = 29, Z = 15\n")) << k.err;
+  EXPECT_EQ(std::string::npos, k.err.find(kWalletFile)) << k.err;
+}
+
+// Below every threshold the terminal says why nothing came, and the plot
+// file has the line as a comment, as the dialogue has it.
+TEST(CommandLine, BelowThresholdLineOnStandardErrorAndInThePlot) {
+  MemoryDisk disk = basic_disk();
+  const Outcome k = run_with(disk, {"-E", "5,35", "-a", "15", "28Si(p,t)"});
+  ASSERT_EQ(0, k.status) << k.err;
+  const std::string line = " No level is reachable. The threshold is  22.815 MeV";
+  EXPECT_EQ(line + "\n", k.err);  // for 5 MeV only
+  EXPECT_NE(std::string::npos, disk.files[kPlotFile].find("\n#" + line + "\n"));
+}
+
+// The capacity is the run's: two reactions that each overrun it give the
+// note once, and the plot keeps the first 10000 sticks.
+TEST(CommandLine, CapacityNoteOncePerRun) {
+  MemoryDisk disk = basic_disk();
+  const Outcome k = run_with(disk, {"-E", "35", "-a", "0:180:0.02", "--table", "-", "28Si(p,t)", "28Si(p,t)"});
+  ASSERT_EQ(0, k.status) << k.err;
+  EXPECT_EQ(" Point capacity of 10000 reached; further points are not stored.\n", k.err);
+  const auto rows = csv_rows(k.out);
+  ASSERT_EQ(10001u, rows.size());
+  EXPECT_EQ("0", rows.back()[0]);  // 9001 angles of the ground state, then the first 999 of 1.7973 MeV
+  EXPECT_EQ("19.96", rows.back()[3]);
+}
+
 TEST(CommandLine, UsageErrorsWriteNoFile) {
   struct Case {
     std::vector<std::string> args;

@@ -2,16 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <limits>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "base/capacity.h"
 #include "kinematics/twobody.h"
+#include "run/sweep_notes.h"
 
 namespace ferund {
 namespace {
@@ -34,6 +37,9 @@ Partner without_mass(Partner p) {
 }
 
 const std::string kCapacityLine = " " + stick_capacity_note() + "\n";
+
+// A note as the dialogue words it.
+std::string line(const SweepNote& note) { return sweep_note_line(note, "wallet.dat"); }
 
 class Sweep : public ::testing::Test {
  protected:
@@ -58,13 +64,13 @@ class Sweep : public ::testing::Test {
   // The notes as the terminal and the plot file receive them.
   std::string terminal() const {
     std::string s;
-    for (const SweepNote& n : out.notes) s += n.line + "\n";
+    for (const SweepNote& n : out.notes) s += line(n) + "\n";
     return s;
   }
   std::string plot() const {
     std::string s;
     for (const SweepNote& n : out.notes)
-      if (n.to_plot) s += "#" + n.line + "\n";
+      if (sweep_note_in_plot(n)) s += "#" + line(n) + "\n";
     return s;
   }
 
@@ -130,14 +136,14 @@ TEST_F(SiPT, AnEmptyListGivesNothing) {
     EXPECT_TRUE(out.sticks.empty());
     EXPECT_TRUE(out.notes.empty());
     EXPECT_FALSE(out.capacity_reached);
-    EXPECT_EQ(in.residual_levels, out.residual_levels);
+    EXPECT_EQ(in.residual_levels, out.residual_levels_left);
   }
 }
 
 TEST_F(SiPT, TopLevelsForbiddenAreStruck) {
   in.residual_levels = {0, 1.7973, 10.827, 12.5, 20.0};
   run();
-  EXPECT_EQ((std::vector<double>{0, 1.7973, 10.827}), out.residual_levels);
+  EXPECT_EQ((std::vector<double>{0, 1.7973, 10.827}), out.residual_levels_left);
   ASSERT_EQ(3u, out.sticks.size());
   EXPECT_EQ((std::vector<double>{0, 1.7973, 10.827}), levels_stored());
   for (const Stick& s : out.sticks) EXPECT_EQ(combination(0, 0, s.residual_level, 35, rad(10)).at(0), s.energy);
@@ -151,7 +157,7 @@ TEST_F(SiPT, ForbiddenLevelsAmongOpenOnesCloseUp) {
   // First, two in a row, and last forbidden.
   in.residual_levels = {15.0, 0.0, 20.0, 25.0, 1.7973, 30.0};
   run();
-  EXPECT_EQ((std::vector<double>{0, 1.7973}), out.residual_levels);
+  EXPECT_EQ((std::vector<double>{0, 1.7973}), out.residual_levels_left);
   EXPECT_EQ((std::vector<double>{0, 1.7973}), levels_stored());
   const std::vector<double> want = {combination(0, 0, 0, 35, rad(10)).at(0),
                                     combination(0, 0, 1.7973, 35, rad(10)).at(0)};
@@ -164,7 +170,7 @@ TEST_F(SiPT, ThreeAnglesAndOneForbiddenLevel) {
   degrees({10, 20, 30});
   in.residual_levels = {15.0, 1.7973};
   run();
-  EXPECT_EQ((std::vector<double>{1.7973}), out.residual_levels);
+  EXPECT_EQ((std::vector<double>{1.7973}), out.residual_levels_left);
   ASSERT_EQ(3u, out.sticks.size());
   EXPECT_EQ((std::vector<double>{1.7973, 1.7973, 1.7973}), levels_stored());
   for (std::size_t i = 0; i < 3; ++i)
@@ -177,7 +183,7 @@ TEST_F(SiPT, LevelOutOfReachAtOneBeamEnergyIsReachedAtTheNext) {
   in.beam_energies = {30, 35};
   in.residual_levels = {0, 10.5};
   run();
-  EXPECT_EQ((std::vector<double>{0, 10.5}), out.residual_levels);
+  EXPECT_EQ((std::vector<double>{0, 10.5}), out.residual_levels_left);
   EXPECT_EQ((std::vector<double>{combination(0, 0, 0, 30, rad(10)).at(0), combination(0, 0, 0, 35, rad(10)).at(0),
                                  combination(0, 0, 10.5, 35, rad(10)).at(0)}),
             energies_stored());
@@ -185,7 +191,7 @@ TEST_F(SiPT, LevelOutOfReachAtOneBeamEnergyIsReachedAtTheNext) {
   // stick at the higher one.
   in.beam_energies = {35, 30};
   run();
-  EXPECT_EQ((std::vector<double>{0}), out.residual_levels);
+  EXPECT_EQ((std::vector<double>{0}), out.residual_levels_left);
   EXPECT_EQ((std::vector<double>{combination(0, 0, 0, 35, rad(10)).at(0), combination(0, 0, 10.5, 35, rad(10)).at(0),
                                  combination(0, 0, 0, 30, rad(10)).at(0)}),
             energies_stored());
@@ -197,7 +203,7 @@ TEST_F(SiPT, EjectileExcitationStrikesTheResidualLevel) {
   in.ejectile_levels = {0, 10};
   in.residual_levels = {0, 5};
   run();
-  EXPECT_EQ((std::vector<double>{0}), out.residual_levels);
+  EXPECT_EQ((std::vector<double>{0}), out.residual_levels_left);
   EXPECT_EQ((std::vector<double>{0, 5, 0}), levels_stored());
   EXPECT_EQ((std::vector<double>{combination(0, 0, 0, 35, rad(10)).at(0), combination(0, 0, 5, 35, rad(10)).at(0),
                                  combination(0, 10, 0, 35, rad(10)).at(0)}),
@@ -205,16 +211,24 @@ TEST_F(SiPT, EjectileExcitationStrikesTheResidualLevel) {
 }
 
 // Elastic scattering with the beam at rest sits exactly on the threshold:
-// the level stays and gives nothing; the excited level above it is struck.
+// the level stays and gives nothing; the excited level above it is struck,
+// and as nothing was reached the note gives its threshold.
 TEST_F(Sweep, ExactlyAtThresholdTheLevelStays) {
   reaction(kC12, kAlpha, kAlpha, kC12);
   in.beam_energies = {0};
   degrees({10, 20});
   in.residual_levels = {0, 4.439};
   run();
-  EXPECT_EQ((std::vector<double>{0}), out.residual_levels);
+  EXPECT_EQ((std::vector<double>{0}), out.residual_levels_left);
   EXPECT_TRUE(out.sticks.empty());
-  EXPECT_TRUE(out.notes.empty());
+  ASSERT_EQ(1u, out.notes.size());
+  const auto* below = std::get_if<BelowThreshold>(&out.notes[0]);
+  ASSERT_NE(nullptr, below);
+  // An excitation E of the residual in elastic scattering opens where
+  // (m1 + m2 + E)^2 = s = (m1 + m2)^2 + 2 m1 T: T = E (2 (m1 + m2) + E) / (2 m1).
+  const double m1 = mev(kTarget), m2 = mev(kProjectile);
+  EXPECT_NEAR(4.439 * (2 * (m1 + m2) + 4.439) / (2 * m1), below->threshold, 1e-9);
+  EXPECT_EQ(" No level is reachable. The threshold is   5.921 MeV\n", terminal());
 }
 
 // A negative beam energy has no beam speed: nothing at all, and no level
@@ -223,7 +237,7 @@ TEST_F(SiPT, NegativeBeamEnergyIsNothing) {
   in.beam_energies = {-5};
   in.residual_levels = {0, 20.0};
   run();
-  EXPECT_EQ((std::vector<double>{0, 20.0}), out.residual_levels);
+  EXPECT_EQ((std::vector<double>{0, 20.0}), out.residual_levels_left);
   EXPECT_TRUE(out.sticks.empty());
   EXPECT_TRUE(out.notes.empty());
 }
@@ -236,7 +250,7 @@ TEST_F(SiPT, AngleNotANumberStoresNothing) {
   run();
   EXPECT_TRUE(out.sticks.empty());
   EXPECT_TRUE(out.notes.empty());
-  EXPECT_EQ((std::vector<double>{0, 1.7973}), out.residual_levels);
+  EXPECT_EQ((std::vector<double>{0, 1.7973}), out.residual_levels_left);
 
   reaction(kProton, kC12, kC12, kProton);  // inverse elastic, double-valued
   in.beam_energies = {120};
@@ -277,7 +291,10 @@ TEST_F(Sweep, SticksFollowTheLoopNesting) {
               const CmSolution& c = r.solutions[static_cast<std::size_t>(s)];
               EXPECT_EQ(lab_energy(c), got.energy);
               EXPECT_EQ(c.thcm, got.cm_angle);
-              EXPECT_EQ(s, got.solution);
+              EXPECT_EQ(s + 1, got.rank);  // the forward solution is the faster one
+              EXPECT_EQ(t == 60.0 ? 0u : 1u, got.beam_index);
+              EXPECT_EQ(deg == 1.0 ? 0u : 1u, got.angle_index);
+              EXPECT_EQ(ex2, got.projectile_level);
               EXPECT_EQ(5, got.band);
               EXPECT_EQ(ex4, got.residual_level);
               EXPECT_EQ(ex3, got.ejectile_level);
@@ -319,7 +336,7 @@ TEST_F(Sweep, MasslessResidual) {
     const double p3_sq = s.energy * (s.energy + 2 * md);
     const double egamma = etot - (s.energy + md);
     const double pgamma_sq = pbeam_sq + p3_sq - 2 * std::sqrt(pbeam_sq * p3_sq) * std::cos(rad(2));
-    EXPECT_LT(std::fabs(egamma * egamma - pgamma_sq) / pgamma_sq, 1e-7) << s.solution;
+    EXPECT_LT(std::fabs(egamma * egamma - pgamma_sq) / pgamma_sq, 1e-7) << s.rank;
   }
 }
 
@@ -354,10 +371,10 @@ TEST_F(HalfMassTarget, OutOfRangeIsANoteForBothOutputs) {
   degrees({40});
   run();
   ASSERT_EQ(1u, out.notes.size());
-  EXPECT_EQ(kLine30, out.notes[0].line);
-  EXPECT_TRUE(out.notes[0].to_plot);
+  EXPECT_EQ(kLine30, line(out.notes[0]));
+  EXPECT_TRUE(sweep_note_in_plot(out.notes[0]));
   EXPECT_TRUE(out.sticks.empty());
-  EXPECT_EQ((std::vector<double>{0}), out.residual_levels);
+  EXPECT_EQ((std::vector<double>{0}), out.residual_levels_left);
 }
 
 TEST_F(HalfMassTarget, EachAngleOutOfRangeGivesItsNote) {
@@ -366,8 +383,8 @@ TEST_F(HalfMassTarget, EachAngleOutOfRangeGivesItsNote) {
   EXPECT_EQ(kLine30 + "\n" + kLine30 + "\n", terminal());
   EXPECT_EQ("#" + kLine30 + "\n#" + kLine30 + "\n", plot());
   ASSERT_EQ(2u, out.sticks.size());  // both branches at 20 degrees
-  EXPECT_EQ(0, out.sticks[0].solution);
-  EXPECT_EQ(1, out.sticks[1].solution);
+  EXPECT_EQ(1, out.sticks[0].rank);
+  EXPECT_EQ(2, out.sticks[1].rank);
 }
 
 // Recoil of the target nucleus in elastic scattering, 4He(16O,a), with
@@ -391,6 +408,74 @@ TEST_F(Sweep, RecoilReachesNinetyDegrees) {
 }
 
 // ---------------------------------------------------------------------------
+// Beam energies below every threshold.
+
+// 28Si(p,t) at 5 MeV: Q is -22.01 MeV, nothing is reached, and the note
+// gives the threshold of the ground states, the first combination struck:
+// for the table masses (excess / 931.5 + A) u at 931.50201416015625 MeV/u,
+// ((m3 + m4)^2 - (m1 + m2)^2) / (2 m1) = 22.8149538 MeV.
+TEST_F(SiPT, NothingReachedGivesTheThreshold) {
+  in.beam_energies = {5};
+  in.residual_levels = {0, 1.7973};
+  run();
+  EXPECT_TRUE(out.sticks.empty());
+  EXPECT_TRUE(out.residual_levels_left.empty());
+  ASSERT_EQ(1u, out.notes.size());
+  const auto* below = std::get_if<BelowThreshold>(&out.notes[0]);
+  ASSERT_NE(nullptr, below);
+  EXPECT_EQ(5.0, below->beam_energy);
+  EXPECT_NEAR(22.8149538, below->threshold, 1e-6);
+  const std::string want = " No level is reachable. The threshold is  22.815 MeV\n";
+  EXPECT_EQ(want, terminal());
+  EXPECT_EQ("#" + want, plot());
+}
+
+// The note belongs to one pass over a beam energy, and only to a pass that
+// struck a level but reached none and wrote no out-of-range line.
+TEST_F(SiPT, ThresholdNoteOnlyWhereNothingWasReached) {
+  struct Case {
+    const char* name;
+    std::vector<double> energies, levels;
+    std::vector<double> thresholds;  // of the notes, in order
+  };
+  const Case cases[] = {
+      {"the first level struck names it", {5}, {15.0, 0.0}, {38.3722923}},
+      {"each energy its own pass", {5, 35, 6}, {0.0, 1.7973}, {22.8149538, 22.8149538}},
+      {"a level reached", {35}, {0.0, 20.0}, {}},
+      {"nothing struck", {-5}, {0.0, 20.0}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    in.beam_energies = c.energies;
+    in.residual_levels = c.levels;
+    run();
+    std::vector<double> got;
+    for (const SweepNote& n : out.notes) got.push_back(std::get<BelowThreshold>(n).threshold);
+    ASSERT_EQ(c.thresholds.size(), got.size());
+    for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(c.thresholds[i], got[i], 1e-6);
+  }
+  // The pass at 35 MeV gives its sticks all the same.
+  in.beam_energies = {5, 35, 6};
+  in.residual_levels = {0, 1.7973};
+  run();
+  EXPECT_EQ((std::vector<double>{0, 1.7973}), levels_stored());
+  // No angle, nothing examined: no level is struck and nothing is said.
+  in.angles.clear();
+  run();
+  EXPECT_TRUE(out.notes.empty());
+}
+
+// A double-valued reaction whose every angle lies beyond the cone has said
+// why it gave nothing: no threshold note beside the out-of-range lines.
+TEST_F(HalfMassTarget, OutOfRangeLinesNeedNoThresholdNote) {
+  degrees({40});
+  in.residual_levels = {0, 200};
+  run();
+  EXPECT_EQ((std::vector<double>{0}), out.residual_levels_left);
+  EXPECT_EQ(kLine30 + "\n", terminal());
+}
+
+// ---------------------------------------------------------------------------
 // Partners the mass table does not hold.
 
 TEST_F(SiPT, MissingMassIsNamedAndStopsTheReaction) {
@@ -398,11 +483,11 @@ TEST_F(SiPT, MissingMassIsNamedAndStopsTheReaction) {
   in.residual_levels = {0, 1.7973, 20.0};
   run();
   ASSERT_EQ(1u, out.notes.size());
-  EXPECT_EQ(" No mass in wallet.dat for A = 26, Z = 14", out.notes[0].line);
-  EXPECT_FALSE(out.notes[0].to_plot);
+  EXPECT_EQ(" No mass in wallet.dat for A = 26, Z = 14", line(out.notes[0]));
+  EXPECT_FALSE(sweep_note_in_plot(out.notes[0]));
   EXPECT_TRUE(out.sticks.empty());
   // Nothing was examined, so nothing was struck.
-  EXPECT_EQ((std::vector<double>{0, 1.7973, 20.0}), out.residual_levels);
+  EXPECT_EQ((std::vector<double>{0, 1.7973, 20.0}), out.residual_levels_left);
 }
 
 TEST_F(Sweep, MissingMassesInSlotOrder) {
@@ -438,7 +523,7 @@ TEST_F(Sweep, MissingMassesInSlotOrder) {
     EXPECT_EQ("", plot());
     EXPECT_TRUE(out.sticks.empty());
     EXPECT_FALSE(out.capacity_reached);
-    EXPECT_EQ((std::vector<double>{0, 50}), out.residual_levels);
+    EXPECT_EQ((std::vector<double>{0, 50}), out.residual_levels_left);
   }
   // The notes come even with nothing to sweep.
   reaction(without_mass(kSi28), kProton, kTriton, kSi26);
@@ -464,12 +549,7 @@ TEST_F(SiPT, CapacityKeepsTheFirstSticks) {
   for (const Stick& s : out.sticks) ASSERT_EQ(0.0, s.residual_level);
   EXPECT_EQ(combination(0, 0, 0, 35, in.angles.back()).at(0), out.sticks.back().energy);
   // Sticks are only turned away: no level is struck for want of room.
-  EXPECT_EQ((std::vector<double>{0, 1.7973}), out.residual_levels);
-  // A run that has given the note already hears no second one.
-  in.room_note_given = true;
-  run();
-  EXPECT_TRUE(out.capacity_reached);
-  EXPECT_EQ("", terminal());
+  EXPECT_EQ((std::vector<double>{0, 1.7973}), out.residual_levels_left);
 }
 
 // The room left over from earlier reactions of the run, filled exactly or
@@ -529,9 +609,90 @@ TEST_F(HalfMassTarget, NotesInTheOrderProduced) {
     EXPECT_EQ(o.terminal, terminal());
     EXPECT_EQ(o.plot, plot());
     ASSERT_EQ(1u, out.sticks.size());  // the forward branch at 20 degrees
-    EXPECT_EQ(0, out.sticks[0].solution);
+    EXPECT_EQ(1, out.sticks[0].rank);
     EXPECT_EQ(rad(20), out.sticks[0].angle);
   }
+}
+
+// A scan of 51 angles over three beam energies that gives every kind of
+// note: angles beyond the 30-degree cone, levels struck at 40 MeV (25 MeV
+// in the residual, everything with the ejectile at 30 MeV), and at rest
+// nothing reached but levels struck.
+class PastTheRoom : public HalfMassTarget {
+ protected:
+  void SetUp() override {
+    HalfMassTarget::SetUp();
+    in.beam_energies = {40, 0, 40};
+    in.ejectile_levels = {0, 1, 30};
+    in.residual_levels = {0, 0.5, 25, 1};
+    in.angles.clear();
+    for (int d = 0; d <= 50; ++d) in.angles.push_back(rad(d));
+    in.room = std::numeric_limits<std::size_t>::max();
+    run();
+    plain = out;
+  }
+
+  // The notes without the capacity note, and whether it came once.
+  std::vector<std::string> lines_besides_capacity(int& capacity_notes) const {
+    std::vector<std::string> lines;
+    capacity_notes = 0;
+    for (const SweepNote& n : out.notes) {
+      if (std::holds_alternative<CapacityReached>(n))
+        ++capacity_notes;
+      else
+        lines.push_back(line(n));
+    }
+    return lines;
+  }
+
+  static void expect_same(const Stick& want, const Stick& got) {
+    EXPECT_EQ(want.energy, got.energy);
+    EXPECT_EQ(want.cm_angle, got.cm_angle);
+    EXPECT_EQ(want.rank, got.rank);
+    EXPECT_EQ(want.beam_index, got.beam_index);
+    EXPECT_EQ(want.angle_index, got.angle_index);
+    EXPECT_EQ(want.ejectile_level, got.ejectile_level);
+    EXPECT_EQ(want.residual_level, got.residual_level);
+  }
+
+  SweepResult plain;
+};
+
+TEST_F(PastTheRoom, NotesAndStrikesAreThoseOfAPlainSweep) {
+  ASSERT_FALSE(plain.capacity_reached);
+  ASSERT_GT(plain.sticks.size(), 200u);
+  std::vector<std::string> plain_lines;
+  for (const SweepNote& n : plain.notes) plain_lines.push_back(line(n));
+  ASSERT_TRUE(std::any_of(plain.notes.begin(), plain.notes.end(),
+                          [](const SweepNote& n) { return std::holds_alternative<BelowThreshold>(n); }));
+  const std::size_t last = plain.sticks.size() - 1;
+  for (const std::size_t room : {std::size_t{0}, std::size_t{1}, std::size_t{3}, std::size_t{50}, last}) {
+    SCOPED_TRACE(room);
+    in.room = room;
+    run();
+    int capacity_notes = 0;
+    EXPECT_EQ(plain_lines, lines_besides_capacity(capacity_notes));
+    EXPECT_EQ(1, capacity_notes);
+    EXPECT_TRUE(out.capacity_reached);
+    EXPECT_EQ(plain.residual_levels_left, out.residual_levels_left);
+    ASSERT_EQ(room, out.sticks.size());
+    for (std::size_t i = 0; i < room; ++i) expect_same(plain.sticks[i], out.sticks[i]);
+  }
+}
+
+// A sink hears every stick as it is found, those beyond the room too, while
+// the result keeps the first ones.
+TEST_F(PastTheRoom, ASinkHearsEveryStick) {
+  in.room = 10;
+  std::vector<Stick> heard;
+  out = sweep_reaction(in, [&heard](const Stick& s) { heard.push_back(s); });
+  ASSERT_EQ(plain.sticks.size(), heard.size());
+  for (std::size_t i = 0; i < heard.size(); ++i) expect_same(plain.sticks[i], heard[i]);
+  ASSERT_EQ(10u, out.sticks.size());
+  for (std::size_t i = 0; i < 10; ++i) expect_same(plain.sticks[i], out.sticks[i]);
+  int capacity_notes = 0;
+  EXPECT_EQ(plain.notes.size(), lines_besides_capacity(capacity_notes).size());
+  EXPECT_EQ(1, capacity_notes);
 }
 
 }  // namespace

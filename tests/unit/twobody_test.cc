@@ -412,6 +412,38 @@ TEST(TwoBodyThreshold, ForbiddenBelowOpenAbove) {
   }
 }
 
+// The threshold the below-threshold note names: at that beam energy the
+// invariant mass of the beam and target, s = m1^2 + m2^2 + 2 m1 (m2 + T),
+// is the mass of the final pair, and the channel opens there.
+TEST(TwoBodyThreshold, ThresholdEnergyIsWhereTheInvariantMassReachesTheFinalPair) {
+  struct Endo {
+    const char* name;
+    double m1, m2, m3, m4;
+  };
+  const Endo cases[] = {
+      {"28Si(p,t)26Si", kSi28, kH1, kH3, kSi26},
+      {"28Si(p,t)26Si*10.827", kSi28, kH1, kH3, kSi26 + 10.827},
+      {"12C(a,a')12C*4.439", kC12, kHe4, kHe4, kC12 + 4.439},
+      {"12C(g,n)11C", kC12, 0.0, kN, kC11},
+  };
+  for (const Endo& e : cases) {
+    SCOPED_TRACE(e.name);
+    const FourMasses m{e.m1, e.m2, e.m3, e.m4};
+    const double t = threshold_energy(m);
+    ASSERT_GT(t, 0);
+    const double s = e.m1 * e.m1 + e.m2 * e.m2 + 2 * e.m1 * (e.m2 + t);
+    EXPECT_LT(rel(std::sqrt(s), e.m3 + e.m4), 1e-14);
+    EXPECT_EQ(Outcome::kForbidden, open_channel(m, t * (1 - 1e-7)).outcome);
+    EXPECT_EQ(Outcome::kSolutions, open_channel(m, t * (1 + 1e-7)).outcome);
+  }
+  // 28Si(p,t) with the table masses (worked out in exact fractions).
+  EXPECT_NEAR(22.8149538, threshold_energy({kSi28, kH1, kH3, kSi26}), 1e-6);
+  // An exothermic channel is open at rest; without a target mass a heavier
+  // final state never opens.
+  EXPECT_LT(threshold_energy({kO16, kH2, kH1, kO17}), 0);
+  EXPECT_EQ(std::numeric_limits<double>::infinity(), threshold_energy({0.0, kH1, kH1, 1.0}));
+}
+
 // Elastic scattering with the beam at rest: W = m1 + m2 = m3 + m4 exactly.
 TEST(TwoBodyThreshold, ExactlyAtThresholdIsNothing) {
   for (double theta : {0.0, rad(10), rad(170)}) {

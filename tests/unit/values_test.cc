@@ -22,6 +22,9 @@ Asked ask(double (*question)(std::istream&, std::ostream&), const std::string& i
   return {value, term.str(), std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>())};
 }
 
+// The angle prompt's answer in radians, as the sweep takes it.
+double ask_radians(std::istream& in, std::ostream& term) { return ask_typed_angle(in, term).radians; }
+
 std::string repeated(const std::string& text, int n) {
   std::string out;
   for (int i = 0; i < n; ++i) out += text;
@@ -71,7 +74,7 @@ TEST(AskAngle, DegreesToRadiansPiFirst) {
       {"1e1\n", 0.17453292519943295},
   };
   for (const auto& [input, radians] : cases) {
-    const Asked a = ask(ask_angle, input);
+    const Asked a = ask(ask_radians, input);
     EXPECT_EQ(radians, a.value) << input;
     EXPECT_EQ(" Input angle:\n", a.term);
   }
@@ -81,14 +84,14 @@ TEST(AskAngle, DegreesToRadiansPiFirst) {
 }
 
 TEST(AskAngle, UnreadableOrEmptyItemAsksAgain) {
-  const Asked a = ask(ask_angle, "abc\n,\n/\n90\n");
+  const Asked a = ask(ask_radians, "abc\n,\n/\n90\n");
   EXPECT_EQ(90 * kPi / 180, a.value);
   EXPECT_EQ(repeated(" Input angle:\n", 4), a.term);
 }
 
 TEST(AskValues, EndOfInputEndsTheRun) {
   for (const char* input : {"", "0\n", "-1\n,\n"}) EXPECT_THROW(ask(ask_beam_energy, input), RunFailure) << input;
-  for (const char* input : {"", "x\n", ",\n"}) EXPECT_THROW(ask(ask_angle, input), RunFailure) << input;
+  for (const char* input : {"", "x\n", ",\n"}) EXPECT_THROW(ask(ask_radians, input), RunFailure) << input;
 }
 
 TEST(AskValues, FlushTheTerminalBeforeEachRead) {
@@ -98,7 +101,7 @@ TEST(AskValues, FlushTheTerminalBeforeEachRead) {
   EXPECT_THROW(ask_beam_energy(in, term), RunFailure);
   EXPECT_EQ(" Input beam energy:\n Invalid Energy\n Input beam energy:\n", recorder.flushed);
   std::istringstream angle_in("x\n");
-  EXPECT_THROW(ask_angle(angle_in, term), RunFailure);
+  EXPECT_THROW(ask_typed_angle(angle_in, term), RunFailure);
   EXPECT_EQ(recorder.str(), recorder.flushed);
 }
 

@@ -31,7 +31,7 @@ constexpr double kParallelCosine = 1e-9;
 }  // namespace
 
 ParsedTarget parse_target(std::string_view text) {
-  TargetSpec spec;
+  TargetLayout layout;
   std::vector<std::size_t> marked;
   if (trim(text).empty()) return target_error("no layers (NAME:THICKNESS, separated by commas)");
   std::size_t start = 0;
@@ -57,10 +57,10 @@ ParsedTarget parse_target(std::string_view text) {
         if (!f || !(*f >= 0 && *f <= 1))
           return target_error(where + "the reaction depth " + quoted(depth) +
                               " after '*' is not a number from 0 (front) to 1 (back)");
-        spec.reaction_depth = *f;
+        layout.reaction_depth = *f;
       }
       marked.push_back(n);
-      spec.reaction_layer = n - 1;
+      layout.reaction_layer = n - 1;
       rest = trim(rest.substr(0, star));
     }
     const auto length = scan_decimal(rest);
@@ -78,7 +78,7 @@ ParsedTarget parse_target(std::string_view text) {
       return target_error(where + "the thickness unit " + quoted(unit) + " is not ug/cm2, mg/cm2 or um");
     }
     layer.thickness = *value;
-    spec.layers.push_back(std::move(layer));
+    layout.layers.push_back(std::move(layer));
     if (comma == std::string_view::npos) break;
     start = comma + 1;
   }
@@ -87,7 +87,7 @@ ParsedTarget parse_target(std::string_view text) {
   if (marked.size() > 1)
     return target_error("layers " + std::to_string(marked[0]) + " and " + std::to_string(marked[1]) +
                         " are both marked with '*'; exactly one layer holds the reaction");
-  return ParsedTarget{std::move(spec), {}};
+  return ParsedTarget{std::move(layout), {}};
 }
 
 void StoppingLibrary::add(StoppingTable table) {
@@ -126,15 +126,15 @@ StoppingLibrary::Density StoppingLibrary::density(std::string_view material) con
   return Density{first->table.material.density, {}};
 }
 
-TargetPassage::Built TargetPassage::build(const TargetSpec& spec, const StoppingLibrary& library, const Particle& beam,
-                                          const Particle& ejectile, double tilt) {
+TargetPassage::Built TargetPassage::build(const TargetLayout& layout, const StoppingLibrary& library,
+                                          const Particle& beam, const Particle& ejectile, double tilt) {
   TargetPassage t;
   if (!(std::abs(tilt) < kPi / 2))
     return Built{std::nullopt, "the target's tilt " + shown(tilt * 180 / kPi) + " deg is not below 90 deg"};
-  if (spec.layers.empty() || spec.reaction_layer >= spec.layers.size())
+  if (layout.layers.empty() || layout.reaction_layer >= layout.layers.size())
     return Built{std::nullopt, "the target has no reaction layer"};
-  t.reaction_ = spec.reaction_layer;
-  t.depth_ = spec.reaction_depth;
+  t.reaction_ = layout.reaction_layer;
+  t.depth_ = layout.reaction_depth;
   t.tilt_ = tilt;
   t.beam_factor_ = 1 / std::cos(tilt);
   t.beam_ = beam;
@@ -145,8 +145,8 @@ TargetPassage::Built TargetPassage::build(const TargetSpec& spec, const Stopping
       if (n == text) return;
     t.notes_.push_back(text);
   };
-  for (std::size_t j = 0; j < spec.layers.size(); ++j) {
-    const TargetLayer& in = spec.layers[j];
+  for (std::size_t j = 0; j < layout.layers.size(); ++j) {
+    const TargetLayer& in = layout.layers[j];
     const std::string where = "target layer " + std::to_string(j + 1) + " (" + in.material + "): ";
     Layer layer;
     layer.material = in.material;

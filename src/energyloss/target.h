@@ -40,7 +40,7 @@ struct TargetLayer {
   ThicknessUnit unit = ThicknessUnit::kMgPerCm2;
 };
 
-struct TargetSpec {
+struct TargetLayout {
   std::vector<TargetLayer> layers;  // front to back
   std::size_t reaction_layer = 0;
   double reaction_depth = 0.5;  // fraction of the reaction layer in front of the reaction point
@@ -51,7 +51,7 @@ inline constexpr std::size_t kTargetLayerCapacity = 64;
 // A description read, or the reason it cannot be (a thickness that is not
 // positive, an unknown unit, no layer or two layers marked with '*', ...).
 struct ParsedTarget {
-  std::optional<TargetSpec> target;
+  std::optional<TargetLayout> target;
   std::string error;
 };
 ParsedTarget parse_target(std::string_view text);
@@ -120,7 +120,7 @@ class TargetPassage {
   // not below 90 degrees, or the beam has no table for a layer it crosses.
   // Layers without a table for the ejectile fail only the angles whose way
   // out crosses them.
-  static Built build(const TargetSpec& spec, const StoppingLibrary& library, const Particle& beam,
+  static Built build(const TargetLayout& layout, const StoppingLibrary& library, const Particle& beam,
                      const Particle& ejectile, double tilt);
 
   // The beam's energy at the reaction point for a beam energy e (MeV).

@@ -494,16 +494,17 @@ TEST(Slowing, PathsAgreeWithTheRangesOfTheNistTable) {
   EXPECT_NEAR(p.before(1.0, (0.3501 - 0.01247) * 1e3).energy, 10.0, 0.01);
 }
 
-// The brief's reference figure: 35 MeV protons through 100 ug/cm2 of carbon
-// lose 1.4876 keV with the SRIM carbon table: S(35 MeV) = 1.4876E-02
-// MeV/(mg/cm2) (line 111, 1.488E-02 electronic + 7.6E-06 nuclear), times
-// 0.1 mg/cm2, less the small rise of S along the way.
+// A reference figure: 35 MeV protons through 100 ug/cm2 of carbon lose
+// 1.4876 keV with the SRIM carbon table. By hand: S(35 MeV) = 1.487E-02 +
+// 6.358E-06 MeV/(mg/cm2) (line 117) times 0.1 mg/cm2 is 1.48764 keV, and S
+// grows a little as the proton slows down.
 TEST(Slowing, ThirtyFiveMevProtonsThroughOneHundredMicrogramsOfCarbon) {
   NEED_TABLES();
   const StoppingTable carbon = table("srim/ISSSort_1H_C.txt");
   const StoppingCurve p(carbon, "p", carbon.ion_mass_u, false);
   const double loss_kev = (35 - p.after(35, 0.1).energy) * 1e3;
   EXPECT_NEAR(loss_kev, 1.4876, 0.0005);
+  EXPECT_GT(loss_kev, 1.48764);
   std::printf("35 MeV p, 100 ug/cm2 C: loss %.5f keV\n", loss_kev);
 }
 
@@ -644,9 +645,9 @@ class Through : public ::testing::Test {
     for (const StoppingTable* one : {&carbon_p, &carbon_d, &si_alpha, &gold_p}) library.add(*one);
   }
   TargetPassage passage(const char* target, const Particle& beam, const Particle& ejectile, double tilt_deg) {
-    const ParsedTarget spec = parse_target(target);
-    EXPECT_TRUE(spec.target) << spec.error;
-    auto built = TargetPassage::build(*spec.target, library, beam, ejectile, rad(tilt_deg));
+    const ParsedTarget layout = parse_target(target);
+    EXPECT_TRUE(layout.target) << layout.error;
+    auto built = TargetPassage::build(*layout.target, library, beam, ejectile, rad(tilt_deg));
     EXPECT_TRUE(built.passage) << built.error;
     return std::move(*built.passage);
   }

@@ -38,6 +38,10 @@ StoppingCurve::StoppingCurve(const StoppingTable& table, std::string ion_label, 
   description_ += ")";
 }
 
+std::string StoppingCurve::no_length(double x) const {
+  return description_ + ": a path of " + shown(x) + " mg/cm2 is not a length";
+}
+
 std::string StoppingCurve::out_of_range(double e) const {
   return description_ + ": " + shown(e) + " MeV is outside the table's energies, " + shown(min_energy()) + " to " +
          shown(max_energy()) + " MeV";
@@ -56,20 +60,21 @@ Slowing StoppingCurve::after(double e, double x) const {
   // is (1/k) dE_t / S_t(E_t)).
   double et = e * k_, xt = x * k_;
   if (!(et >= e_.front() && et <= e_.back())) return {SlowingStatus::kOutOfRange, 0, out_of_range(e)};
+  if (!(x >= 0) || !std::isfinite(x)) return {SlowingStatus::kOutOfRange, 0, no_length(x)};
   std::size_t i =
       std::min(static_cast<std::size_t>(std::upper_bound(e_.begin(), e_.end(), et) - e_.begin()), e_.size() - 1) - 1;
+  // In each interval the path is solved for first; only when the answer
+  // lies below the interval's foot is the interval's width needed.
   for (;;) {
     const double l = std::log(et / e_[i]);
     const double c = 1 - b_[i];
     const double s = s_[i] * std::exp(b_[i] * l);  // S at et
-    const double width = et / s * l * expm1_ratio(-c * l);
-    if (xt <= width) {
-      const double y = xt * s / et;
-      const double z = -c * y;
-      const double drop = z <= -1 ? l : std::min(l, log1p_ratio(-c, y));
-      return {SlowingStatus::kOk, et * std::exp(-drop) / k_, {}};
+    const double y = xt * s / et;
+    if (-c * y > -1) {
+      const double drop = log1p_ratio(-c, y);
+      if (drop <= l) return {SlowingStatus::kOk, et * std::exp(-drop) / k_, {}};
     }
-    xt -= width;
+    xt = std::max(0.0, xt - et / s * l * expm1_ratio(-c * l));
     et = e_[i];
     if (i == 0) break;
     --i;
@@ -82,20 +87,19 @@ Slowing StoppingCurve::after(double e, double x) const {
 Slowing StoppingCurve::before(double e, double x) const {
   double et = e * k_, xt = x * k_;
   if (!(et >= e_.front() && et <= e_.back())) return {SlowingStatus::kOutOfRange, 0, out_of_range(e)};
+  if (!(x >= 0) || !std::isfinite(x)) return {SlowingStatus::kOutOfRange, 0, no_length(x)};
   std::size_t i =
       std::min(static_cast<std::size_t>(std::upper_bound(e_.begin(), e_.end(), et) - e_.begin()), e_.size() - 1) - 1;
   for (;;) {
     const double c = 1 - b_[i];
     const double s = s_[i] * std::exp(b_[i] * std::log(et / e_[i]));  // S at et
     const double l = std::log(e_[i + 1] / et);
-    const double width = et / s * l * expm1_ratio(c * l);
-    if (xt <= width) {
-      const double y = xt * s / et;
-      const double z = c * y;
-      const double rise = z <= -1 ? l : std::min(l, log1p_ratio(c, y));
-      return {SlowingStatus::kOk, et * std::exp(rise) / k_, {}};
+    const double y = xt * s / et;
+    if (c * y > -1) {
+      const double rise = log1p_ratio(c, y);
+      if (rise <= l) return {SlowingStatus::kOk, et * std::exp(rise) / k_, {}};
     }
-    xt -= width;
+    xt = std::max(0.0, xt - et / s * l * expm1_ratio(c * l));
     et = e_[i + 1];
     if (i + 2 == e_.size()) break;
     ++i;

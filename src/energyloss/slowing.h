@@ -49,7 +49,7 @@ class StoppingCurve {
 
   // The energy after a path of x mg/cm2 that the ion enters with energy e.
   // Stopped when the energy falls below the table's lowest energy on the
-  // way; out of range when e is outside the table.
+  // way; out of range when e is outside the table (or x is negative).
   Slowing after(double e, double x) const;
   // The energy with which the ion must enter a path of x mg/cm2 to leave it
   // with energy e; out of range when e, or the answer, is outside the table.
@@ -65,6 +65,7 @@ class StoppingCurve {
 
  private:
   std::string out_of_range(double e) const;
+  std::string no_length(double x) const;
 
   std::vector<double> e_;  // table energies, MeV
   std::vector<double> s_;  // total stopping at them, MeV/(mg/cm2)

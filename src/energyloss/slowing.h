@@ -9,11 +9,15 @@
 // form: with c = 1 - b and L = ln(E2/E1),
 //   x = (E2 / S(E2)) * (1 - exp(-c L)) / c,
 // which solved for E1 gives E1 = E2 exp(log1p(-c y) / c), y = x S(E2)/E2.
-// A path is followed interval by interval; the interpolant is integrated
-// exactly, so the only error is rounding (about 1e-12 of the loss for a thin
-// foil), far below the 1e-6 that the table's own four figures would allow,
-// and going back along the same path returns the start energy to rounding.
-// expm1 and log1p keep both forms accurate where the power law is nearly 1/E.
+// A path is followed interval by interval, solving for the end first and
+// taking the interval's whole width only when the end lies below it. This
+// integrates the interpolant exactly, so there is no step size to choose
+// and no truncation error: what is left is rounding, many orders below the
+// 1e-6 of the loss asked for (and below the 1e-4 to which a table's four
+// figures know S), at a cost of a few logarithms and exponentials per
+// interval crossed; going back along the same path returns the start energy
+// to rounding. expm1 and log1p keep both forms accurate where the power law
+// is nearly 1/E (c near 0) and for thin paths (y near 0).
 #include <optional>
 #include <string>
 #include <vector>

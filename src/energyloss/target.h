@@ -144,7 +144,7 @@ class TargetPassage {
   };
   std::optional<Exit> exit(double theta) const;
 
-  // Notes for the user: each table used scaled from another mass.
+  // Notes for the user: each table taken scaled from another mass.
   const std::vector<std::string>& notes() const { return notes_; }
   std::size_t layer_count() const { return layers_.size(); }
   double areal_density(std::size_t layer) const { return layers_[layer].x; }  // mg/cm2

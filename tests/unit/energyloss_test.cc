@@ -164,6 +164,19 @@ TEST(PublicTables, LiseExportsReadWithTheFactsTheyLeaveOut) {
   no_density.density.reset();
   EXPECT_THAT(failure_of([&] { parse_lise_table(text_of("lise/nptool_triton_cd2.txt"), "cd2.txt", no_density); }),
               HasSubstr("cd2.txt: stopping in MeV / micron needs the material's density"));
+  // A row with a pair missing (line 4, 0.005 MeV/u) names its line.
+  std::string short_row = text_of("lise/nptool_triton_cd2.txt");
+  short_row.replace(short_row.find("0.005000\t0.0333574\t"), 19, "");
+  EXPECT_THAT(failure_of([&] { parse_lise_table(short_row, "cd2.txt", triton); }),
+              StartsWith("cd2.txt line 4: a row is six pairs of energy and stopping power"));
+}
+
+TEST(PublicTables, ReadFromTheirFiles) {
+  NEED_TABLES();
+  const std::string path = (kTables / "srim/ISSSort_1H_C.txt").string();
+  EXPECT_EQ(read_stopping_file(path), text_of("srim/ISSSort_1H_C.txt"));
+  EXPECT_THAT(failure_of([&] { read_stopping_file(path + ".missing"); }),
+              StartsWith("cannot open " + path + ".missing: No such file or directory"));
 }
 
 // ---------------------------------------------------------------------------

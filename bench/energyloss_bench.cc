@@ -1,0 +1,197 @@
+// The cost of the energy loss through a target, per stick, against the cost
+// of the stick's kinematics.
+//
+// The target has three layers (a carbon front, the reaction layer of
+// silicon, a gold back) tilted by 30 degrees; the beam is 35 MeV protons and
+// the ejectile a triton, whose tables are the proton tables scaled (the
+// usual case: few tables exist for tritons). With a target, a stick costs
+// the beam's way to the reaction point, the kinematics at the energy there,
+// and the ejectile's way out; the beam's way is found once per beam energy. The tables are made here with SRIM's shape
+// (131 rows from 10 keV to 1 GeV, a Bragg peak near 100 keV) so the bench
+// needs no data files; the time depends on the rows a path crosses, not on
+// the numbers.
+//
+// Besides the usual table the run ends with the cost of a stick with the
+// target over the cost of one without. Exit status 0, or 1 when a benchmark
+// failed.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "base/units.h"
+#include "energyloss/slowing.h"
+#include "energyloss/stopping_table.h"
+#include "energyloss/target.h"
+#include "kinematics/twobody.h"
+
+namespace {
+
+using namespace ferund;
+
+constexpr double kMeVPerU = 931.49410242;
+
+// A proton table of SRIM's shape in a material of charge number z2 and
+// atomic weight a2: S rising as E^0.45 to a peak near 100 keV, then falling
+// as about 1/E^0.8.
+StoppingTable proton_table(const char* material, int z2, double a2, double density) {
+  StoppingTable t;
+  t.source = std::string("synthetic p in ") + material;
+  t.ion_name = "Hydrogen";
+  t.ion_z = 1;
+  t.ion_mass_u = 1.008;
+  t.material.name = material;
+  t.material.density = density;
+  t.material.composition = {Component{material, z2, a2, 1.0}};
+  t.material.z_over_a = z2 / a2;
+  const double scale = 0.5 * z2 / a2;
+  for (int i = 0; i < 131; ++i) {
+    const double e = 0.01 * std::pow(1e5, i / 130.0);
+    t.energy.push_back(e);
+    t.electronic.push_back(scale * std::pow(e / 0.1, 0.45) / (1 + std::pow(e / 0.1, 1.25)) + 1e-4 * scale);
+    t.nuclear.push_back(1e-4 * scale / e);
+    t.row_line.push_back(24 + i);
+  }
+  return t;
+}
+
+struct Setup {
+  TargetPassage passage;
+  Combination reaction;  // 28Si(p,t)26Si
+  std::array<double, 16> angles;
+};
+
+Setup make_setup() {
+  StoppingLibrary library;
+  library.add(proton_table("C", 6, 12.011, 2.253));
+  library.add(proton_table("Si", 14, 28.085, 2.3212));
+  library.add(proton_table("Au", 79, 196.97, 19.311));
+  const ParsedTarget layout = parse_target("C:20ug/cm2,Si:150ug/cm2*,Au:50ug/cm2");
+  const Particle p{"p", 1, 1.00782503}, t{"t", 1, 3.01604928};
+  auto built = TargetPassage::build(*layout.target, library, p, t, 30 * kPi / 180);
+  if (!built.passage) {
+    std::cerr << built.error << '\n';
+    std::exit(1);
+  }
+  Setup s{std::move(*built.passage),
+          {27.97692653 * kMeVPerU, 1.00782503 * kMeVPerU, 3.01604928 * kMeVPerU, 25.99233384 * kMeVPerU, 35, 0},
+          {}};
+  for (std::size_t i = 0; i < s.angles.size(); ++i) s.angles[i] = (10 + 2.0 * static_cast<double>(i)) * kPi / 180;
+  return s;
+}
+
+const Setup& setup() {
+  static const Setup s = make_setup();
+  return s;
+}
+
+// One stick without a target: the ejectile's energy at one angle.
+double kinematics(const Setup& s, double t, double theta) {
+  Combination c = s.reaction;
+  c.t = t;
+  c.theta = theta;
+  const TwoBody r = solve(c);
+  return r.count > 0 ? lab_energy(r.solutions[0]) : 0;
+}
+
+void kinematics_per_stick(benchmark::State& state) {
+  const Setup& s = setup();
+  std::size_t k = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(kinematics(s, 35, s.angles[k++ % s.angles.size()]));
+  }
+}
+
+// The beam's way to the reaction point: once per beam energy in a run.
+void beam_passage(benchmark::State& state) {
+  const Setup& s = setup();
+  std::size_t k = 0;
+  for (auto _ : state) {
+    const Passage beam = s.passage.beam_at_reaction(34 + 0.1 * static_cast<double>(k++ % 16));
+    benchmark::DoNotOptimize(beam.energy + beam.variance);
+  }
+}
+
+// The ejectile's way out: once per stick.
+void ejectile_passage(benchmark::State& state) {
+  const Setup& s = setup();
+  std::size_t k = 0;
+  for (auto _ : state) {
+    const Passage out = s.passage.ejectile_after(12.5, s.angles[k++ % s.angles.size()]);
+    benchmark::DoNotOptimize(out.energy + out.variance);
+  }
+}
+
+// A stick with the target as a run makes it: the kinematics at the beam's
+// energy at the reaction point (found once for the beam energy), then the
+// ejectile's way out.
+void stick_with_target(benchmark::State& state) {
+  const Setup& s = setup();
+  const double beam = s.passage.beam_at_reaction(35).energy;
+  std::size_t k = 0;
+  for (auto _ : state) {
+    const double theta = s.angles[k++ % s.angles.size()];
+    const Passage out = s.passage.ejectile_after(kinematics(s, beam, theta), theta);
+    if (out.status != PassageStatus::kOk) state.SkipWithError(out.message.c_str());
+    benchmark::DoNotOptimize(out.energy);
+  }
+}
+
+// The console table as usual, plus the fastest time per iteration of each
+// benchmark, for the ratio at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.error_occurred) failed_ = true;
+      if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0) continue;
+      const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
+      auto [it, fresh] = best_.emplace(run.run_name.function_name, seconds);
+      if (!fresh && seconds < it->second) it->second = seconds;
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  bool failed() const { return failed_; }
+  void ratio(const std::string& pass, const std::string& floor) const {
+    auto l = best_.find(pass), f = best_.find(floor);
+    if (l == best_.end() || f == best_.end() || f->second <= 0) {
+      std::cout << pass << " / " << floor << ": not measured\n";
+      return;
+    }
+    std::printf("%s / %s: %.1f ns / %.1f ns = %.2fx\n", pass.c_str(), floor.c_str(), l->second * 1e9, f->second * 1e9,
+                l->second / f->second);
+  }
+
+ private:
+  std::map<std::string, double> best_;
+  bool failed_ = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  using Bench = void (*)(benchmark::State&);
+  const std::pair<const char*, Bench> benches[] = {{"kinematics_per_stick", kinematics_per_stick},
+                                                   {"beam_passage", beam_passage},
+                                                   {"ejectile_passage", ejectile_passage},
+                                                   {"stick_with_target", stick_with_target}};
+  for (const auto& [name, fn] : benches)
+    benchmark::RegisterBenchmark(name, fn)->Unit(benchmark::kNanosecond)->UseRealTime();
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  std::cout << "\nA stick with the three-layer target over a stick without it (fastest run of each):\n";
+  reporter.ratio("stick_with_target", "kinematics_per_stick");
+  reporter.ratio("ejectile_passage", "kinematics_per_stick");
+  reporter.ratio("beam_passage", "kinematics_per_stick");
+  return reporter.failed() ? 1 : 0;
+}

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch prefix, then builds and runs a program of
 # another project against it with find_package(ferund).
-# usage: run.sh BUILD_DIR CONSUMER_SOURCE_DIR
+# usage: run.sh BUILD_DIR CONSUMER_SOURCE_DIR [CXX_FLAGS]
 set -euo pipefail
 build=$1
 consumer=$2
+flags=${3-}
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
 test -f "$scratch/prefix/include/ferund/kinematics/twobody.h"
-cmake -S "$consumer" -B "$scratch/build" -DCMAKE_PREFIX_PATH="$scratch/prefix" >/dev/null
+cmake -S "$consumer" -B "$scratch/build" -DCMAKE_PREFIX_PATH="$scratch/prefix" \
+  -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" >/dev/null
 cmake --build "$scratch/build" >/dev/null
 energy=$("$scratch/build/consumer")
 echo "consumer computed T_lab = $energy MeV"

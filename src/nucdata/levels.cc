@@ -662,7 +662,10 @@ void index_levels(std::string_view bytes, std::string_view name, LevelIndex& ind
 }
 
 // The levels of (a, z) in the first block of a, in file order, in MeV.
-std::vector<double> collect(std::string_view bytes, const LevelIndex& index, std::int32_t a, std::int32_t z) {
+// The levels of (a, z) in file order, in MeV, and with `spins` the token
+// after each level's energy.
+std::vector<double> collect(std::string_view bytes, const LevelIndex& index, std::int32_t a, std::int32_t z,
+                            std::vector<std::string>* spins = nullptr) {
   std::vector<double> levels;
   const auto it = index.first_block.find(a);
   if (it == index.first_block.end()) return levels;
@@ -675,6 +678,8 @@ std::vector<double> collect(std::string_view bytes, const LevelIndex& index, std
     if (v.z == z) {
       const float kev = decimal_to_float(std::string_view(t.e, static_cast<std::size_t>(t.e_end - t.e))).value_or(0.0f);
       levels.push_back(static_cast<double>(kev / 1000.0f));
+      if (spins)
+        spins->push_back(spin_parity_token(std::string_view(t.e_end, static_cast<std::size_t>(end - t.e_end))));
     }
     return --left > 0 && levels.size() < static_cast<std::size_t>(kLevelsPerNuclide);
   });
@@ -682,6 +687,25 @@ std::vector<double> collect(std::string_view bytes, const LevelIndex& index, std
 }
 
 }  // namespace
+
+std::string spin_parity_token(std::string_view rest) {
+  std::size_t at = 0;
+  while (at < rest.size() && (rest[at] == ' ' || rest[at] == '\t')) ++at;
+  // One comma may separate it, as it separates the values.
+  if (at < rest.size() && rest[at] == ',') {
+    ++at;
+    while (at < rest.size() && (rest[at] == ' ' || rest[at] == '\t')) ++at;
+  }
+  std::size_t stop = at;
+  // Commas stay in it: "(2+,1-,0+)" lists the candidates.
+  while (stop < rest.size() && rest[stop] != ' ' && rest[stop] != '\t' && rest[stop] != '\r' && rest[stop] != '\n')
+    ++stop;
+  const std::string_view token = rest.substr(at, stop - at);
+  if (token.empty() || token.size() > kSpinParityLength) return {};
+  for (char c : token)
+    if (static_cast<unsigned char>(c) < 0x21 || static_cast<unsigned char>(c) > 0x7e) return {};
+  return std::string(token);
+}
 
 std::vector<double> parse_levels_on(LevelPath path, std::string_view bytes, std::int32_t a, std::int32_t z,
                                     std::string_view name, LevelScanSummary* summary) {
@@ -728,6 +752,12 @@ void LevelCache::take(std::string_view bytes, std::string_view name) {
 std::vector<double> LevelCache::levels(std::int32_t a, std::int32_t z) const {
   if (!state_->taken) return {};
   return collect(state_->bytes, state_->index, a, z);
+}
+
+std::vector<std::string> LevelCache::spin_parities(std::int32_t a, std::int32_t z) const {
+  std::vector<std::string> spins;
+  if (state_->taken) collect(state_->bytes, state_->index, a, z, &spins);
+  return spins;
 }
 
 const LevelScanSummary& LevelCache::summary() const { return state_->index.summary; }

@@ -2,13 +2,26 @@
 // "level_energy.dat": free-form records A, Z, E (keV), the records of one A
 // in one unbroken block. Values are separated by blanks, tabs or one comma;
 // a record may run over several lines; the rest of the line after a record's
-// third value is skipped.
+// third value is skipped, but for its first word: the level's spin and
+// parity as the level library gives it ("2+", "(3+)"), which the level's
+// label may show.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
 namespace ferund {
+
+// The most characters of a spin-parity token; a longer word, or one with a
+// byte that is not printable ASCII, is no spin-parity.
+inline constexpr std::size_t kSpinParityLength = 12;
+
+// The spin-parity token at the start of `rest` (the line after a level's
+// energy): its first word, after blanks and at most one comma; empty when
+// there is none or it is not one.
+std::string spin_parity_token(std::string_view rest);
 
 struct LevelScanSummary {
   int records = 0;          // complete records read (at most the read limit)
@@ -41,6 +54,9 @@ class LevelCache {
   void take(std::string_view bytes, std::string_view name = "level_energy.dat");
   // The levels of (a, z) in the bytes taken last; none before a take.
   std::vector<double> levels(std::int32_t a, std::int32_t z) const;
+  // The spin-parity token of each of those levels, in the same order (empty
+  // where the line has none).
+  std::vector<std::string> spin_parities(std::int32_t a, std::int32_t z) const;
   const LevelScanSummary& summary() const;
 
  private:

@@ -101,6 +101,19 @@ void Session::load_levels() {
   }
 }
 
+namespace {
+
+std::string spin_at(const std::vector<double>& levels, const std::vector<std::string>& spins, double level) {
+  for (std::size_t i = 0; i < levels.size() && i < spins.size(); ++i)
+    if (levels[i] == level) return spins[i];
+  return {};
+}
+
+}  // namespace
+
+std::string SweptReaction::residual_spin(double level) const { return spin_at(residual_levels, residual_spins, level); }
+std::string SweptReaction::ejectile_spin(double level) const { return spin_at(ejectile_levels, ejectile_spins, level); }
+
 std::vector<double> Session::levels_of(const Nuclide& nuclide) {
   std::vector<double> levels = levels_.levels(nuclide.a, nuclide.z);
   // Without a level a nuclide gives no stick: say so, or the reaction would
@@ -127,6 +140,9 @@ void Session::add_reaction(const Reaction& reaction, const std::vector<double>& 
   input.residual_levels = levels_of(reaction.residual);
   input.ejectile_levels = levels_of(reaction.ejectile);
   swept.residual_levels = input.residual_levels;
+  swept.residual_spins = levels_.spin_parities(reaction.residual.a, reaction.residual.z);
+  swept.ejectile_levels = input.ejectile_levels;
+  swept.ejectile_spins = levels_.spin_parities(reaction.ejectile.a, reaction.ejectile.z);
   input.beam_energies = beam_energies;
   input.angles = angles;
   input.band = swept.band;

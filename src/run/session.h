@@ -38,9 +38,17 @@ struct FileNames {
 struct SweptReaction {
   Reaction reaction;
   std::int32_t band = 0;
-  FourMasses ground;                    // table masses in MeV, no excitation
-  bool masses_known = true;             // every partner with A >= 1 has a mass
-  std::vector<double> residual_levels;  // as loaded, before the sweep struck any
+  FourMasses ground;                        // table masses in MeV, no excitation
+  bool masses_known = true;                 // every partner with A >= 1 has a mass
+  std::vector<double> residual_levels;      // as loaded, before the sweep struck any
+  std::vector<std::string> residual_spins;  // the spin-parity of each, "" where unknown
+  std::vector<double> ejectile_levels;      // as loaded
+  std::vector<std::string> ejectile_spins;
+
+  // The spin-parity of the residual's or the ejectile's level of this
+  // energy (the first listed at it), "" where the level file gives none.
+  std::string residual_spin(double level) const;
+  std::string ejectile_spin(double level) const;
 };
 
 class Session {

@@ -68,8 +68,9 @@ std::string stick_details(const SweptReaction& r, const Stick& s, std::optional<
   };
   const StickFacts f = stick_facts(r.ground, s, charge ? *charge : r.reaction.ejectile.z);
   std::string text = code_text(r.reaction) + (f.rank == 2 ? ", solution 2" : "") + '\n';
-  text += "residual_Ex " + fixed(s.residual_level, 5) + " MeV\n";
-  text += "ejectile_Ex " + fixed(s.ejectile_level, 5) + " MeV\n";
+  const auto spin = [](const std::string& jpi) { return jpi.empty() ? std::string() : ", Jpi " + jpi; };
+  text += "residual_Ex " + fixed(s.residual_level, 5) + " MeV" + spin(r.residual_spin(s.residual_level)) + '\n';
+  text += "ejectile_Ex " + fixed(s.ejectile_level, 5) + " MeV" + spin(r.ejectile_spin(s.ejectile_level)) + '\n';
   text += "T_lab " + fixed(s.energy, 5) + " MeV\n";
   text += "theta_cm " + fixed(s.cm_angle * kDegreesPerRadian, 5) + " deg\n";
   text += "brho " + (f.rigidity ? fixed(*f.rigidity, 6) + " T m" : std::string("none (neutral)"));

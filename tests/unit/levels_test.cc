@@ -618,3 +618,45 @@ TEST_F(RiplLevels, QuickPathReadsThePublicFilesAsTheFullRule) {
 
 }  // namespace
 }  // namespace ferund
+
+namespace ferund {
+namespace {
+
+// The word after a level's energy is its spin and parity as the level
+// library writes it; anything that cannot be one is none.
+TEST(SpinParity, TheFirstWordAfterTheEnergy) {
+  const struct {
+    const char* rest;
+    const char* token;
+  } cases[] = {
+      {" 2+\n", "2+"},
+      {"\t(3+)  comment\n", "(3+)"},
+      {", 1/2-\r\n", "1/2-"},
+      {"\n26 14 1797.3 2+\n", ""},          // the next record, not this level's
+      {"", ""},                             // the end of the file
+      {" (3/2,5/2,7/2)+\n", ""},            // 14 characters: more than a token holds
+      {" 123456789012\n", "123456789012"},  // 12 characters
+      {" (2+,1-,0+)\n", "(2+,1-,0+)"},      // candidates, commas kept
+      {" 2\x01+\n", ""},                    // a control byte
+      {" \xc3\xa9\n", ""},                  // not ASCII
+  };
+  for (const auto& c : cases) EXPECT_EQ(spin_parity_token(c.rest), c.token) << '"' << c.rest << '"';
+}
+
+TEST(SpinParity, TheCacheGivesOneTokenPerLevelInOrder) {
+  const std::string bytes =
+      "26 14 0 0+\n"
+      "26 14 1797.3 2+\n"
+      "26 12 1808.7 2+\n"     // another Z in the block
+      "26 14\n3757.6 (3+)\n"  // a record over two lines: the word after its energy
+      "26 14 4138\n";
+  LevelCache cache;
+  cache.take(bytes);
+  EXPECT_EQ(cache.levels(26, 14).size(), 4u);
+  EXPECT_EQ(cache.spin_parities(26, 14), (std::vector<std::string>{"0+", "2+", "(3+)", ""}));
+  EXPECT_EQ(cache.spin_parities(26, 12), (std::vector<std::string>{"2+"}));
+  EXPECT_TRUE(cache.spin_parities(27, 13).empty());
+}
+
+}  // namespace
+}  // namespace ferund

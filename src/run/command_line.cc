@@ -26,6 +26,7 @@ enum class Id {
   kFit,
   kCurves,
   kCurveLevels,
+  kMasses,
   kHelp,
   kVersion
 };
@@ -45,6 +46,7 @@ constexpr OptionSpec kSpecs[] = {
     {"identify", 0, true, Id::kIdentify}, {"fit", 0, false, Id::kFit},
     {"help", 'h', false, Id::kHelp},      {"version", 'V', false, Id::kVersion},
     {"curves", 0, true, Id::kCurves},     {"curve-levels", 0, true, Id::kCurveLevels},
+    {"masses", 0, true, Id::kMasses},
 };
 
 std::vector<std::string> split(const std::string& text, char separator) {
@@ -259,6 +261,15 @@ std::string apply(const OptionSpec& spec, const std::string& value, Options& opt
     case Id::kFit:
       options.fit = true;
       return {};
+    case Id::kMasses:
+      if (value == "atomic") {
+        options.nuclear_masses = false;
+      } else if (value == "nuclear") {
+        options.nuclear_masses = true;
+      } else {
+        return name + ": \"" + value + "\" is neither atomic nor nuclear";
+      }
+      return {};
     case Id::kHelp:
       options.help = true;
       return {};
@@ -442,6 +453,8 @@ std::string usage_text() {
              "                       levels (FILE.agr for Grace, FILE.svg for SVG), over the\n"
              "                       angles of -a (default 0:180:0.5) at the first energy\n"
              "      --curve-levels N the residual levels drawn per reaction (default 10)\n"
+             "      --masses KIND    atomic (the table's, default) or nuclear masses (less Z\n"
+             "                       electron masses) in the kinematics\n"
              "  -h, --help           this text\n"
              "  -V, --version        the version\n"
              "\n"

@@ -20,7 +20,8 @@ struct Options {
   std::vector<double> beam_energies;  // MeV; empty: not given
   std::vector<TypedAngle> angles;     // as typed and in rad; empty: not given
   bool level_labels = false;
-  bool fit = false;  // a page that fits the sticks
+  bool fit = false;             // a page that fits the sticks
+  bool nuclear_masses = false;  // the kinematics with nuclear masses (atomic less Z electrons)
   FileNames files;
   std::optional<std::string> table;   // "-" is standard output
   std::vector<int> charges;           // charge states of the ejectile; empty: its Z

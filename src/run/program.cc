@@ -61,6 +61,7 @@ int run_program(const std::vector<std::string>& arguments, std::istream& in, std
   Session session(disk, scripted ? err : out, options.files);
   session.choose_page(page_kind_for(options.files.plot, options.fit));
   session.set_rigidity_charge(options.table_charge());
+  session.use_nuclear_masses(options.nuclear_masses);
   // The stick table, when asked for, once the plot file is complete.
   auto write_table = [&] {
     if (options.table)

@@ -114,6 +114,19 @@ std::string spin_at(const std::vector<double>& levels, const std::vector<std::st
 std::string SweptReaction::residual_spin(double level) const { return spin_at(residual_levels, residual_spins, level); }
 std::string SweptReaction::ejectile_spin(double level) const { return spin_at(ejectile_levels, ejectile_spins, level); }
 
+double Session::partner_mass_u(const Nuclide& nuclide) const {
+  const double atomic = masses_.mass_u(nuclide.a, nuclide.z);
+  // A nucleus the table lacks keeps its 0 (a missing mass); the gamma and
+  // the electron are no atoms.
+  if (!nuclear_masses_ || nuclide.a < 1 || atomic == 0) return atomic;
+  return atomic - nuclide.z * electron_mass_u();
+}
+
+double Session::electron_mass_u() const {
+  const double table = masses_.mass_u(-1, -1);
+  return table != 0 ? table : kElectronMassU;
+}
+
 std::vector<double> Session::levels_of(const Nuclide& nuclide) {
   std::vector<double> levels = levels_.levels(nuclide.a, nuclide.z);
   // Without a level a nuclide gives no stick: say so, or the reaction would
@@ -134,8 +147,7 @@ void Session::add_reaction(const Reaction& reaction, const std::vector<double>& 
 
   SweepInput input;
   const Nuclide* slots[4] = {&reaction.target, &reaction.projectile, &reaction.ejectile, &reaction.residual};
-  for (std::size_t k = 0; k < 4; ++k)
-    input.partners[k] = {slots[k]->a, slots[k]->z, masses_.mass_u(slots[k]->a, slots[k]->z)};
+  for (std::size_t k = 0; k < 4; ++k) input.partners[k] = {slots[k]->a, slots[k]->z, partner_mass_u(*slots[k])};
   load_levels();
   input.residual_levels = levels_of(reaction.residual);
   input.ejectile_levels = levels_of(reaction.ejectile);

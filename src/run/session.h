@@ -23,6 +23,9 @@
 
 namespace ferund {
 
+// The electron's mass in u (CODATA 2018), where the table has no line for it.
+inline constexpr double kElectronMassU = 0.000548579909065;
+
 inline constexpr const char* kWalletFile = "wallet.dat";
 inline constexpr const char* kLevelFile = "level_energy.dat";
 inline constexpr const char* kPlotFile = "ferund.agr";
@@ -63,6 +66,11 @@ class Session {
   // The charge state a page's rigidity is shown for (the ejectile's Z when
   // none is given).
   void set_rigidity_charge(std::optional<int> charge) { rigidity_charge_ = charge; }
+  // The kinematics with nuclear masses: each partner's atomic mass less Z
+  // electron masses (the binding of the electrons neglected), as a bare ion
+  // beam has them. The table's atomic masses otherwise, as the dialogue.
+  void use_nuclear_masses(bool nuclear) { nuclear_masses_ = nuclear; }
+  bool nuclear_masses() const { return nuclear_masses_; }
   ~Session();
 
   bool plot_open() const { return page_ != nullptr; }
@@ -98,6 +106,9 @@ class Session {
   void load_levels();
   // The levels of a nuclide in the level file as read last; a nuclide
   // without levels gets a note.
+  double partner_mass_u(const Nuclide& nuclide) const;
+  // The electron's mass in u: the table's line A -1, Z -1, or CODATA's.
+  double electron_mass_u() const;
   std::vector<double> levels_of(const Nuclide& nuclide);
   void plot_comment(std::string_view line);
   void check_plot();
@@ -112,6 +123,7 @@ class Session {
   std::unique_ptr<OutputFile> plot_file_;
   PageKind page_kind_ = PageKind::kFixed;
   std::optional<int> rigidity_charge_;
+  bool nuclear_masses_ = false;
   std::unique_ptr<PlotPage> page_;
   std::vector<Stick> sticks_;
   std::vector<SweptReaction> reactions_;

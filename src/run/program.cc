@@ -59,6 +59,9 @@ int run_program(const std::vector<std::string>& arguments, std::istream& in, std
   Session session(disk, scripted ? err : out, options.files);
   session.choose_page(page_kind_for(options.files.plot, options.fit));
   session.set_rigidity_charge(options.table_charge());
+  // The dialogue's notes share the terminal with its prompts, which stay as
+  // they are; a scripted run's go to standard error.
+  session.note_left_out_labels(scripted);
   // The stick table, when asked for, once the plot file is complete.
   auto write_table = [&] {
     if (options.table)

@@ -55,6 +55,10 @@ class Session {
   // The charge state a page's rigidity is shown for (the ejectile's Z when
   // none is given).
   void set_rigidity_charge(std::optional<int> charge) { rigidity_charge_ = charge; }
+  // Whether finish writes to the notes a line for each reaction whose level
+  // labels did not all find room on the page (a scripted run; the
+  // dialogue's terminal shows only what it always has).
+  void note_left_out_labels(bool on) { left_out_notes_ = on; }
   ~Session();
 
   bool plot_open() const { return page_ != nullptr; }
@@ -106,6 +110,7 @@ class Session {
   bool level_note_given_ = false;
   bool capacity_note_given_ = false;
   bool plot_replaced_ = false;
+  bool left_out_notes_ = false;
   std::vector<TypedAngle> angles_;
 };
 

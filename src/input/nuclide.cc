@@ -127,6 +127,18 @@ NuclideLookup lookup_nuclide(const TokenField& field, int length) {
   return {nuclide->z > nuclide->a ? LookupStatus::kZAboveA : LookupStatus::kFound, *nuclide};
 }
 
+std::string nuclide_name(const Nuclide& nuclide) {
+  for (const Particle& p : kParticles)
+    if (p.a == nuclide.a && p.z == nuclide.z) return std::string(1, static_cast<char>(kLowerCase[kUpperCase.find(p.symbol)]));
+  std::string symbol;
+  for (const Element& e : kOneLetter)
+    if (e.z == nuclide.z) symbol = e.symbol;
+  for (const Element& e : kTwoLetter)
+    if (e.z == nuclide.z) symbol = std::string(1, e.symbol[0]) + kLowerCase[kUpperCase.find(e.symbol[1])];
+  if (symbol.empty()) symbol = "Z=" + std::to_string(nuclide.z);
+  return std::to_string(nuclide.a) + symbol;
+}
+
 namespace {
 
 std::string token_field(const TokenField& field) { return std::string(field.data(), field.size()); }

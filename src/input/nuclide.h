@@ -31,6 +31,11 @@ struct NuclideLookup {
 // the symbol; a token without digits must be a light particle (P N D T A G E).
 NuclideLookup lookup_nuclide(const TokenField& field, int length);
 
+// The name reaction codes give a nuclide: a light particle's letter ("p",
+// "n", "d", "t", "a", "g", "e"), otherwise the mass number and the element
+// symbol ("3He", "28Si", "103Lw"); a Z outside the table shows as "Z=120".
+std::string nuclide_name(const Nuclide& nuclide);
+
 // The message lines of a failed lookup, in the order the terminal shows them
 // (an empty line first); none for a found nuclide.
 std::vector<std::string> lookup_message(const NuclideLookup& lookup, const TokenField& field);

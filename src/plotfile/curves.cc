@@ -51,14 +51,6 @@ std::string two_decimals(double value) {
   return buf;
 }
 
-// Text inside a Grace string: the characters a label may show, and a
-// backslash (Grace's escape) as '?'.
-std::string grace_text(std::string_view text) {
-  std::string out;
-  for (char c : text) out += c == '\\' ? '?' : label_character(c);
-  return out;
-}
-
 struct Range {
   double lo = std::numeric_limits<double>::infinity();
   double hi = -std::numeric_limits<double>::infinity();
@@ -90,7 +82,7 @@ void grace_string(std::ostream& out, std::string_view loctype, double x, double 
   if (loctype == "world") out << "@    string g0\n";
   out << "@    string " << num(x) << ", " << num(y) << "\n@    string color " << colour
       << "\n@    string rot 0\n@    string font 0\n@    string just 0\n@    string char size " << num(size)
-      << "\n@    string def \"" << grace_text(text) << "\"\n";
+      << "\n@    string def \"" << grace_string_text(text) << "\"\n";
 }
 
 }  // namespace
@@ -141,10 +133,10 @@ std::string curves_grace(const CurvePlot& plot) {
   out << "@g0 on\n@g0 hidden false\n@g0 type XY\n@with g0\n"
       << "@    world " << num(axes.x_min) << ", " << num(axes.y_min) << ", " << num(axes.x_max) << ", "
       << num(axes.y_max) << "\n@    view " << kViewX0 << ", " << kViewY0 << ", " << kViewX1 << ", " << kViewY1 << "\n"
-      << "@    title \"" << grace_text(plot.title) << "\"\n@    title size 1.000000\n"
-      << "@    xaxis  label \"" << grace_text(plot.x_caption) << "\"\n"
+      << "@    title \"" << grace_string_text(plot.title) << "\"\n@    title size 1.000000\n"
+      << "@    xaxis  label \"" << grace_string_text(plot.x_caption) << "\"\n"
       << "@    xaxis  tick major " << num(axes.x_major) << "\n@    xaxis  tick minor ticks 1\n"
-      << "@    yaxis  label \"" << grace_text(plot.y_caption) << "\"\n"
+      << "@    yaxis  label \"" << grace_string_text(plot.y_caption) << "\"\n"
       << "@    yaxis  tick major " << num(axes.y_major) << "\n@    yaxis  tick minor ticks 1\n"
       << "@    legend on\n@    legend loctype view\n@    legend " << num(kViewX1 + 0.04) << ", " << num(kViewY1)
       << "\n@    legend char size 0.700000\n";
@@ -159,7 +151,7 @@ std::string curves_grace(const CurvePlot& plot) {
     const auto r = static_cast<std::size_t>(c.reaction);
     if (r < named.size() && !named[r]) {
       named[r] = true;
-      out << "@    s" << set << " legend \"" << grace_text(plot.reaction_names[r]) << "\"\n";
+      out << "@    s" << set << " legend \"" << grace_string_text(plot.reaction_names[r]) << "\"\n";
     }
     ++set;
     if (c.largest_angle) {

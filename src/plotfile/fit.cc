@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
+#include <map>
+#include <optional>
 #include <sstream>
+#include <utility>
 
 #include "base/lines.h"
 #include "plotfile/grace_blocks.h"
@@ -39,7 +43,9 @@ constexpr double kViewBottom = 0.15;
 constexpr double kViewTop = 0.85;
 constexpr double kViewRight = 1.15;
 
-constexpr int kExcitedColour = 2;  // red in the template's colour map
+constexpr int kExcitedColour = 2;    // red in the template's colour map
+constexpr int kLeaderColour = 16;    // a mid grey the fitted page adds to the map
+constexpr int kDashedLineStyle = 3;  // Grace's dashed line
 
 double round_to(double value, double unit) { return std::round(value / unit) * unit; }
 
@@ -100,7 +106,7 @@ void string_block(std::ostream& out, std::string_view loctype, std::string_view 
   write_free(out, "@    string font 0");
   write_free(out, "@    string just 0");
   write_free(out, "@    string char size " + number(size, 6));
-  write_free(out, "@    string def \"" + std::string(text) + "\"");
+  write_free(out, "@    string def \"" + grace_string_text(text) + "\"");
 }
 
 void line_block(std::ostream& out, double x0, double x1, double y) {
@@ -118,19 +124,23 @@ void line_block(std::ostream& out, double x0, double x1, double y) {
   write_free(out, "@line def");
 }
 
-// The s0 definition line of the template as the line for set s1, drawn in
-// the second colour and without error-bar caps.
-std::string s1_line(std::string_view s0) {
-  std::string text(s0);
-  const std::size_t at = text.find("s0");
-  if (at != std::string::npos) text.replace(at, 2, "s1");
-  if (text.find("errorbar size") != std::string::npos) return "@    s1 errorbar size 0.000000";
-  for (std::string_view what : {"symbol color", "line color", "errorbar color"}) {
-    if (text.find(what) != std::string::npos)
-      return "@    s1 " + std::string(what) + " " + std::to_string(kExcitedColour);
-  }
-  if (text.find("comment") != std::string::npos) return "@    s1 comment \"excited ejectile\"";
-  return text;
+// A leader from a stick's top to its label: thin, grey, in world units so
+// that it stays with both when the axes are rescaled in Grace.
+void leader_block(std::ostream& out, const Leader& l) {
+  write_free(out, "@with line");
+  write_free(out, "@    line on");
+  write_free(out, "@    line loctype world");
+  write_free(out, "@    line g0");
+  write_free(out,
+             "@    line " + number(l.x0, 4) + ", " + number(l.y0, 4) + ", " + number(l.x1, 4) + ", " + number(l.y1, 4));
+  write_free(out, "@    line linewidth 0.5");
+  write_free(out, "@    line linestyle 1");
+  write_free(out, "@    line color " + std::to_string(kLeaderColour));
+  write_free(out, "@    line arrow 0");
+  write_free(out, "@    line arrow type 0");
+  write_free(out, "@    line arrow length 1.000000");
+  write_free(out, "@    line arrow layout 1.000000, 1.000000");
+  write_free(out, "@line def");
 }
 
 std::string stick_row(double energy, int band, double height) {
@@ -226,8 +236,7 @@ double FitPage::to_world_x(double view_x) const {
 std::string fit_reaction_name(std::string_view code) {
   std::string text(code);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
-  for (char& c : text)
-    if (c == '"') c = '\'';
+  for (char& c : text) c = label_character(c);
   return text;
 }
 
@@ -274,15 +283,19 @@ namespace {
 std::string level_text(double level) { return number(std::fabs(level) < 0.005 ? 0.0 : level, 2); }
 }  // namespace
 
-std::string fit_label_text(double residual_level, double ejectile_level) {
+std::string fit_label_text(double residual_level, double ejectile_level, int rank) {
   std::string text = level_text(residual_level);
   if (ejectile_level != 0) text += "+" + level_text(ejectile_level);
+  if (rank == 2) text += 'b';
   return text;
 }
 
 namespace {
 
 constexpr double kFloorLabelSize = kFitLabelSizes[std::size(kFitLabelSizes) - 1];
+// A label whose middle lies this far (view units) or farther from its
+// stick stands off it and gets a leader.
+constexpr double kOffStick = 1e-3;
 
 struct Candidate {
   std::size_t request;
@@ -290,101 +303,146 @@ struct Candidate {
   double length;  // text length at char size 1
 };
 
-// The requests whose sticks lie on the page, highest energy (lowest
-// excitation) first, equal energies in request order.
-std::vector<Candidate> candidates_on_page(const FitPage& page, const std::vector<LabelRequest>& requests) {
-  std::vector<Candidate> all;
-  for (std::size_t i = 0; i < requests.size(); ++i) {
-    const LabelRequest& r = requests[i];
-    if (!std::isfinite(r.energy) || r.energy < page.world.x_min || r.energy > page.world.x_max) continue;
-    all.push_back({i, page.to_view_x(r.energy), fit_text_length(r.text)});
-  }
-  std::stable_sort(all.begin(), all.end(), [](const Candidate& a, const Candidate& b) { return a.centre > b.centre; });
-  return all;
-}
-
-// How many label rows `row_height` high the label region of a band holds.
+// How many label rows `row_height` high a label region `region` high holds.
 int rows_in(double region, double row_height) {
   return static_cast<int>(std::floor((region - kFitLabelGap) / (row_height + kFitLabelGap)));
 }
 
-double longest_length(const std::vector<Candidate>& order) {
-  double longest = 0;
-  for (const Candidate& c : order) longest = std::max(longest, c.length);
-  return longest;
+// The labels one band asks for and the room it gives them.
+struct BandPlan {
+  double top = 0;                      // view y of the band's top
+  double region = 0;                   // view height the label rows may take
+  std::vector<Candidate> by_x;         // right to left, equal x in request order
+  std::vector<Candidate> by_priority;  // lowest excitation first
+  double longest = 0;                  // the longest label's length at char size 1
+};
+
+// The requests whose sticks lie on the page and whose labels fit the
+// band's label region at the floor size. The region is the band above
+// sticks of kFitMinStickHeight, or, when no label fits there, above sticks
+// of kFitLeastStickHeight.
+BandPlan plan_band(const FitPage& page, int band, const std::vector<LabelRequest>& requests) {
+  BandPlan plan;
+  plan.top = page.band_foot(band) + page.band_height();
+  std::vector<Candidate> on_page;
+  for (std::size_t i = 0; i < requests.size(); ++i) {
+    const LabelRequest& r = requests[i];
+    if (!std::isfinite(r.energy) || r.energy < page.world.x_min || r.energy > page.world.x_max) continue;
+    on_page.push_back({i, page.to_view_x(r.energy), fit_text_length(r.text)});
+  }
+  const auto fitting = [&](double region) {
+    std::vector<Candidate> kept;
+    for (const Candidate& c : on_page)
+      if (rows_in(region, c.length * kFloorLabelSize) >= 1) kept.push_back(c);
+    return kept;
+  };
+  plan.region = page.band_height() * (1 - kFitMinStickHeight);
+  plan.by_x = fitting(plan.region);
+  if (plan.by_x.empty()) {
+    plan.region = page.band_height() * (1 - kFitLeastStickHeight);
+    plan.by_x = fitting(plan.region);
+  }
+  std::stable_sort(plan.by_x.begin(), plan.by_x.end(),
+                   [](const Candidate& a, const Candidate& b) { return a.centre > b.centre; });
+  plan.by_priority = plan.by_x;
+  std::stable_sort(plan.by_priority.begin(), plan.by_priority.end(), [&](const Candidate& a, const Candidate& b) {
+    const LabelRequest& ra = requests[a.request];
+    const LabelRequest& rb = requests[b.request];
+    if (ra.excitation != rb.excitation) return ra.excitation < rb.excitation;
+    return ra.rank < rb.rank;
+  });
+  for (const Candidate& c : plan.by_x) plan.longest = std::max(plan.longest, c.length);
+  return plan;
 }
 
 // Rows of labels laid out at one char size.
 struct Packing {
   std::vector<PlacedLabel> labels;
   double size = kFitLabelSizes[0];
-  double row_height = 0;  // view units, the longest label's length at `size`
+  double row_height = 0;  // view units, the band's longest label's length at `size`
 };
 
-// First-fit into `rows` rows under `top` (the band's top), right to left.
-// The labels that find no room are left out.
-Packing pack(const FitPage& page, double top, const std::vector<Candidate>& order, double size, int rows) {
+// The labels of a band in `rows` rows under its top, taken in `order`, each
+// in the lowest row where it keeps clear of those already there. Labels
+// keep their places over their sticks, so taken right to left this is the
+// fewest rows that hold them all; the labels that find no room are left
+// out.
+Packing pack(const FitPage& page, const BandPlan& plan, const std::vector<Candidate>& order, double size, int rows) {
   Packing packing;
   packing.size = size;
-  packing.row_height = longest_length(order) * size;
-  const double stick_top = top - (kFitLabelGap + rows * (packing.row_height + kFitLabelGap));
+  packing.row_height = plan.longest * size;
+  const double stick_top = plan.top - (kFitLabelGap + rows * (packing.row_height + kFitLabelGap));
   const double width = kFitDigitHeight * size;
-  std::vector<double> left(static_cast<std::size_t>(rows), INFINITY);
+  // Per row the labels there: right edge by left edge. All are one width,
+  // so a label keeps clear of a row when it keeps clear of its neighbours.
+  std::vector<std::map<double, double>> taken(static_cast<std::size_t>(rows));
   for (const Candidate& c : order) {
     double x1 = c.centre + width / 2;
     x1 = std::min(x1, page.frame.x1 - kFitLabelGap);
     x1 = std::max(x1, page.frame.x0 + kFitLabelGap + width);
-    const auto row = std::find_if(left.begin(), left.end(), [&](double l) { return x1 + kFitLabelGap <= l; });
-    if (row == left.end()) continue;
-    *row = x1 - width;
-    PlacedLabel label;
-    label.request = c.request;
-    label.row = static_cast<int>(row - left.begin());
-    label.box = {x1 - width, stick_top + kFitLabelGap + label.row * (packing.row_height + kFitLabelGap), x1, 0};
-    label.box.y1 = label.box.y0 + c.length * size;
-    packing.labels.push_back(label);
+    const double x0 = x1 - width;
+    for (std::size_t row = 0; row < taken.size(); ++row) {
+      std::map<double, double>& in_row = taken[row];
+      const auto next = in_row.lower_bound(x0);
+      if (next != in_row.end() && x1 + kFitLabelGap > next->first) continue;
+      if (next != in_row.begin() && std::prev(next)->second + kFitLabelGap > x0) continue;
+      in_row.emplace(x0, x1);
+      PlacedLabel label;
+      label.request = c.request;
+      label.row = static_cast<int>(row);
+      label.box = {x0, stick_top + kFitLabelGap + label.row * (packing.row_height + kFitLabelGap), x1, 0};
+      label.box.y1 = label.box.y0 + c.length * size;
+      packing.labels.push_back(label);
+      break;
+    }
   }
   return packing;
 }
 
-// The largest char size at which one row holds every label; failing that,
-// at the floor size the fewest rows that hold them all, or as many rows as
-// the band has room for. Every candidate fits the region in one row at the
-// floor size.
-Packing choose_packing(const FitPage& page, double top, double region, const std::vector<Candidate>& order) {
-  const double longest = longest_length(order);
-  for (double size : kFitLabelSizes) {
-    if (size == kFloorLabelSize) break;
-    if (rows_in(region, longest * size) < 1) continue;
-    Packing one_row = pack(page, top, order, size, 1);
-    if (one_row.labels.size() == order.size()) return one_row;
+// One row at `size` that holds every label of the band, if there is one.
+std::optional<Packing> one_row(const FitPage& page, const BandPlan& plan, double size) {
+  if (rows_in(plan.region, plan.longest * size) < 1) return std::nullopt;
+  Packing packing = pack(page, plan, plan.by_x, size, 1);
+  if (packing.labels.size() != plan.by_x.size()) return std::nullopt;
+  return packing;
+}
+
+// At the floor size: the fewest rows that hold every label, or as many rows
+// as the band has room for, filled lowest excitation first.
+Packing floor_rows(const FitPage& page, const BandPlan& plan) {
+  const int most = rows_in(plan.region, plan.longest * kFloorLabelSize);
+  for (int rows = 1; rows <= most; ++rows) {
+    Packing packing = pack(page, plan, plan.by_x, kFloorLabelSize, rows);
+    if (packing.labels.size() == plan.by_x.size()) return packing;
   }
-  const int most = rows_in(region, longest * kFloorLabelSize);
-  for (int rows = 1; rows < most; ++rows) {
-    Packing packing = pack(page, top, order, kFloorLabelSize, rows);
-    if (packing.labels.size() == order.size()) return packing;
-  }
-  return pack(page, top, order, kFloorLabelSize, most);
+  return pack(page, plan, plan.by_priority, kFloorLabelSize, most);
 }
 
 // The rows sit right under the band's top and the sticks end below the
 // lowest row used (rows not needed give their room back to the sticks);
-// each label's anchor is put in world units, rounded as written.
+// each label's anchor is put in world units, rounded as written, and a
+// label off its stick gets its leader.
 BandLabels settle(const FitPage& page, int band, const std::vector<LabelRequest>& requests, Packing packing) {
   BandLabels result;
   const double height = page.band_height();
   const double foot = page.band_foot(band);
   result.char_size = packing.size;
   for (const PlacedLabel& p : packing.labels) result.rows = std::max(result.rows, p.row + 1);
-  const double used = kFitLabelGap + result.rows * (packing.row_height + kFitLabelGap);
-  result.stick_height = std::floor((height - used) / height * 1e4) / 1e4;
+  if (result.rows > 0) {
+    const double used = kFitLabelGap + result.rows * (packing.row_height + kFitLabelGap);
+    result.stick_height = std::floor((height - used) / height * 1e4) / 1e4;
+  }
   const double stick_top = foot + result.stick_height * height;
   for (PlacedLabel& p : packing.labels) {
+    const LabelRequest& r = requests[p.request];
     const double y0 = stick_top + kFitLabelGap + p.row * (packing.row_height + kFitLabelGap);
     p.anchor_x = round_to(page.to_world_x(p.box.x1), 1e-4);
     p.anchor_y = round_to(band + (y0 - foot) / height, 1e-4);
-    p.box = label_box(page.to_view_x(p.anchor_x), foot + (p.anchor_y - band) * height, requests[p.request].text,
-                      packing.size);
+    p.box = label_box(page.to_view_x(p.anchor_x), page.to_view_y(p.anchor_y), r.text, packing.size);
+    const double middle = (p.box.x0 + p.box.x1) / 2;
+    if (p.row > 0 || std::fabs(middle - page.to_view_x(r.energy)) >= kOffStick)
+      p.leader = Leader{round_to(r.energy, 1e-4), round_to(band + result.stick_height, 1e-4),
+                        round_to(page.to_world_x(middle), 1e-4), p.anchor_y};
   }
   std::sort(packing.labels.begin(), packing.labels.end(),
             [](const PlacedLabel& a, const PlacedLabel& b) { return a.request < b.request; });
@@ -395,21 +453,96 @@ BandLabels settle(const FitPage& page, int band, const std::vector<LabelRequest>
 
 }  // namespace
 
-BandLabels place_band_labels(const FitPage& page, int band, const std::vector<LabelRequest>& requests) {
-  // The labels stand in the band's top part; the sticks keep the rest.
-  const double region = page.band_height() * (1 - kFitMinStickHeight);
-  std::vector<Candidate> order = candidates_on_page(page, requests);
-  // A label that stands taller than the region even at the floor size is
-  // left out.
-  std::erase_if(order, [&](const Candidate& c) { return rows_in(region, c.length * kFloorLabelSize) < 1; });
-  if (order.empty()) {
-    BandLabels none;
-    none.left_out = requests.size();
-    return none;
+std::vector<BandLabels> place_labels(const FitPage& page, const std::vector<std::vector<LabelRequest>>& requests) {
+  std::vector<BandPlan> plans;
+  for (std::size_t b = 0; b < requests.size(); ++b) plans.push_back(plan_band(page, static_cast<int>(b), requests[b]));
+  const auto settled = [&](const std::vector<Packing>& packings) {
+    std::vector<BandLabels> bands;
+    for (std::size_t b = 0; b < requests.size(); ++b)
+      bands.push_back(settle(page, static_cast<int>(b), requests[b], packings[b]));
+    return bands;
+  };
+  // The largest size at which every band holds all its labels in one row.
+  for (double size : kFitLabelSizes) {
+    if (size == kFloorLabelSize) break;
+    std::vector<Packing> packings;
+    for (const BandPlan& plan : plans) {
+      std::optional<Packing> packing = plan.by_x.empty() ? Packing{{}, size, 0} : one_row(page, plan, size);
+      if (!packing) break;
+      packings.push_back(std::move(*packing));
+    }
+    if (packings.size() == plans.size()) return settled(packings);
   }
-  const double top = page.band_foot(band) + page.band_height();
-  return settle(page, band, requests, choose_packing(page, top, region, order));
+  std::vector<Packing> packings;
+  for (const BandPlan& plan : plans)
+    packings.push_back(plan.by_x.empty() ? Packing{{}, kFloorLabelSize, 0} : floor_rows(page, plan));
+  return settled(packings);
 }
+
+BandLabels place_band_labels(const FitPage& page, int band, const std::vector<LabelRequest>& requests) {
+  if (band < 0) return {};
+  std::vector<std::vector<LabelRequest>> all(static_cast<std::size_t>(band) + 1);
+  all.back() = requests;
+  return place_labels(page, all).back();
+}
+
+namespace {
+
+// The word the caption gives a light particle's name, or the name itself.
+std::string particle_word(std::string_view name) {
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 7> kWords = {{
+      {"p", "Proton"},
+      {"n", "Neutron"},
+      {"d", "Deuteron"},
+      {"t", "Triton"},
+      {"a", "Alpha"},
+      {"g", "Gamma-ray"},
+      {"e", "Electron"},
+  }};
+  for (const auto& [short_name, word] : kWords)
+    if (name == short_name) return std::string(word);
+  return std::string(name);
+}
+
+}  // namespace
+
+std::string fit_x_caption(const FitQuantity& quantity, const std::vector<std::string>& ejectiles) {
+  const bool shared =
+      !ejectiles.empty() && !ejectiles.front().empty() &&
+      std::all_of(ejectiles.begin(), ejectiles.end(), [&](const std::string& e) { return e == ejectiles.front(); });
+  const std::string who = shared ? particle_word(ejectiles.front()) : "Ejectile";
+  // A gamma ray's energy is all kinetic.
+  const std::string words = shared && ejectiles.front() == "g" && quantity.words == kFitKineticEnergy.words
+                                ? "energy"
+                                : std::string(quantity.words);
+  return who + " " + words + " (" + std::string(quantity.unit) + ")";
+}
+
+int fit_set_of(const PageStick& stick) { return (stick.ejectile_level != 0 ? 1 : 0) + (stick.rank == 2 ? 2 : 0); }
+
+std::string fit_left_out_note(std::string_view name, std::size_t left_out, std::size_t total) {
+  return std::string(name) + ": " + std::to_string(left_out) + " of " + std::to_string(total) +
+         " level labels left out for want of room";
+}
+
+namespace {
+
+// What the red and the dashes of a page mean.
+std::string legend_text(bool excited, bool second) {
+  std::string text = excited ? kFitExcitedNote : "";
+  if (second) {
+    std::string note = kFitSecondNote;
+    if (text.empty()) {
+      note[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(note[0])));
+    } else {
+      text += "; ";
+    }
+    text += note;
+  }
+  return text;
+}
+
+}  // namespace
 
 FittedLayout fit_layout(const FittedPlot& plot) {
   FittedLayout layout;
@@ -422,19 +555,28 @@ FittedLayout fit_layout(const FittedPlot& plot) {
   layout.page = fit_page(fit_world(energies, bands), names);
   for (std::size_t b = 0; b < names.size(); ++b)
     layout.names.push_back(place_name(layout.page, static_cast<int>(b), names[b]));
+  layout.x_caption = fit_x_caption(plot.quantity, plot.ejectiles);
 
   layout.band_sticks.resize(static_cast<std::size_t>(bands));
-  for (std::size_t i = 0; i < plot.sticks.size(); ++i)
-    if (usable(plot.sticks[i], bands)) layout.band_sticks[static_cast<std::size_t>(plot.sticks[i].band)].push_back(i);
-  if (!plot.level_labels) return layout;
-  for (int b = 0; b < bands; ++b) {
-    std::vector<LabelRequest> requests;
-    for (std::size_t i : layout.band_sticks[static_cast<std::size_t>(b)]) {
-      const PageStick& s = plot.sticks[i];
-      requests.push_back({s.energy, fit_label_text(s.residual_level, s.ejectile_level)});
-    }
-    layout.bands.push_back(place_band_labels(layout.page, b, requests));
+  bool excited = false, second = false;
+  for (std::size_t i = 0; i < plot.sticks.size(); ++i) {
+    const PageStick& s = plot.sticks[i];
+    if (!usable(s, bands)) continue;
+    layout.band_sticks[static_cast<std::size_t>(s.band)].push_back(i);
+    excited = excited || s.ejectile_level != 0;
+    second = second || s.rank == 2;
   }
+  layout.legend = legend_text(excited, second);
+  if (!plot.level_labels) return layout;
+  std::vector<std::vector<LabelRequest>> requests(static_cast<std::size_t>(bands));
+  for (std::size_t b = 0; b < requests.size(); ++b) {
+    for (std::size_t i : layout.band_sticks[b]) {
+      const PageStick& s = plot.sticks[i];
+      requests[b].push_back({s.energy, fit_label_text(s.residual_level, s.ejectile_level, s.rank),
+                             s.residual_level + s.ejectile_level, s.rank});
+    }
+  }
+  layout.bands = place_labels(layout.page, requests);
   return layout;
 }
 
@@ -446,11 +588,14 @@ struct PageLine {
   std::string text;
 };
 
-// The world, view and ticks of the fitted page, and the lines of the
-// template's style that its sticks and outside ticks need changed.
-std::vector<PageLine> page_lines(const FitPage& page) {
+// The world, view and ticks of the fitted page, the lines of the
+// template's style that its sticks and outside ticks need changed, and its
+// x caption centred under the frame.
+std::vector<PageLine> page_lines(const FittedLayout& layout) {
+  const FitPage& page = layout.page;
   const FitWorld& world = page.world;
   const int xd = world_decimals(world);
+  const double caption_x = (page.frame.x0 + page.frame.x1 - fit_text_length(layout.x_caption)) / 2;
   return {
       {kWorldLine, "@    world " + round_number(world.x_min, xd) + ", 0, " + round_number(world.x_max, xd) + ", " +
                        std::to_string(world.bands)},
@@ -471,6 +616,8 @@ std::vector<PageLine> page_lines(const FitPage& page) {
       // The sticks end inside their band, so the error-bar caps would
       // show as bars across the stick tops.
       {kS0ErrorbarSizeLine, "@    s0 errorbar size 0.000000"},
+      {kXCaptionAnchorLine, "@    string " + number(std::max(caption_x, 0.0), 12) + ", 0.080882352941"},
+      {kXCaptionTextLine, "@    string def \"" + grace_string_text(layout.x_caption) + "\""},
   };
 }
 
@@ -482,14 +629,59 @@ void write_template_lines(std::ostream& out, int first, int last, const std::vec
   }
 }
 
-// The template of the fitted page: its page lines in place, set s1 (the
-// sticks from excited ejectile levels) defined after s0 like it, and a line
-// between each two of its bands instead of the template's three.
-void write_page_head(std::ostream& out, const FitPage& page) {
-  static_assert(kS0LastLine < kBandLinesFirstLine);
-  const std::vector<PageLine> replaced = page_lines(page);
-  write_template_lines(out, 1, kS0LastLine, replaced);
-  for (int k = kS0FirstLine; k <= kS0LastLine; ++k) write_free(out, s1_line(template_entry(k).text));
+// Sets s1..s3 beside s0: red for an excited ejectile, dashed for a level's
+// second solution.
+constexpr int kSets = 4;
+bool set_is_excited(int set) { return set % 2 == 1; }
+bool set_is_second(int set) { return set >= 2; }
+
+const char* set_comment(int set) {
+  switch (set) {
+    case 1:
+      return "excited ejectile";
+    case 2:
+      return "second solution";
+    default:
+      return "excited ejectile, second solution";
+  }
+}
+
+// The s0 definition line of the template as the line for `set`: in the
+// second colour for an excited ejectile, dashed for a second solution, and
+// without error-bar caps, like s0 on this page.
+std::string set_line(std::string_view s0, int set) {
+  std::string text(s0);
+  const std::string name = "s" + std::to_string(set);
+  const std::size_t at = text.find("s0");
+  if (at != std::string::npos) text.replace(at, 2, name);
+  const std::string head = "@    " + name + " ";
+  if (text.find("errorbar size") != std::string::npos) return head + "errorbar size 0.000000";
+  if (text.find("comment") != std::string::npos) return head + "comment \"" + set_comment(set) + "\"";
+  if (set_is_excited(set)) {
+    for (std::string_view what : {"symbol color", "line color", "errorbar color"})
+      if (text.find(what) != std::string::npos) return head + std::string(what) + " " + std::to_string(kExcitedColour);
+  }
+  // The stick is the error bar's riser.
+  if (set_is_second(set) && text.find("riser linestyle") != std::string::npos)
+    return head + "errorbar riser linestyle " + std::to_string(kDashedLineStyle);
+  return text;
+}
+
+// The template of the fitted page: its page lines in place, a grey for the
+// leaders after the template's colours, the sets the sticks need defined
+// after s0 like it, and a line between each two of its bands instead of the
+// template's three.
+void write_page_head(std::ostream& out, const FittedLayout& layout, const std::array<bool, kSets>& used) {
+  static_assert(kColourMapLastLine < kS0LastLine && kS0LastLine < kBandLinesFirstLine);
+  const FitPage& page = layout.page;
+  const std::vector<PageLine> replaced = page_lines(layout);
+  write_template_lines(out, 1, kColourMapLastLine, replaced);
+  write_free(out, std::string("@map color ") + std::to_string(kLeaderColour) + " to (128, 128, 128), \"grey50\"");
+  write_template_lines(out, kColourMapLastLine + 1, kS0LastLine, replaced);
+  for (int set = 1; set < kSets; ++set) {
+    if (!used[static_cast<std::size_t>(set)]) continue;
+    for (int k = kS0FirstLine; k <= kS0LastLine; ++k) write_free(out, set_line(template_entry(k).text, set));
+  }
   write_template_lines(out, kS0LastLine + 1, kBandLinesFirstLine - 1, replaced);
   for (int b = page.world.bands - 1; b >= 1; --b) line_block(out, page.frame.x0, page.frame.x1, page.band_foot(b));
   write_template_lines(out, kBandLinesLastLine + 1, kTemplateLines, replaced);
@@ -502,10 +694,8 @@ void write_comments(std::ostream& out, const FittedPlot& plot, const FittedLayou
   for (std::size_t b = 0; b < layout.bands.size(); ++b) {
     const std::size_t left_out = layout.bands[b].left_out;
     if (left_out == 0) continue;
-    const std::size_t total = layout.band_sticks[b].size();
     const std::string name = b < plot.reaction_codes.size() ? fit_reaction_name(plot.reaction_codes[b]) : "band 0";
-    out << comment_line(" " + std::to_string(left_out) + " of " + std::to_string(total) + " level labels of " + name +
-                        " left out: their sticks stand closer than the labels are wide.");
+    out << comment_line(" " + fit_left_out_note(name, left_out, layout.band_sticks[b].size()));
   }
 }
 
@@ -523,48 +713,52 @@ void write_level_labels(std::ostream& out, const FittedPlot& plot, const FittedL
     for (const PlacedLabel& p : labels.labels) {
       const PageStick& s = plot.sticks[layout.band_sticks[b][p.request]];
       string_block(out, "world", number(p.anchor_x, 4) + "," + number(p.anchor_y, 4), 90, labels.char_size,
-                   fit_label_text(s.residual_level, s.ejectile_level));
+                   fit_label_text(s.residual_level, s.ejectile_level, s.rank));
+    }
+  }
+  for (const BandLabels& labels : layout.bands)
+    for (const PlacedLabel& p : labels.labels)
+      if (p.leader) leader_block(out, *p.leader);
+}
+
+// The data rows of each set that has sticks: s0 after the template's
+// "@target G0.S0", each other set after its own target line.
+void write_data_rows(std::ostream& out, const FittedPlot& plot, const FittedLayout& layout,
+                     const std::array<bool, kSets>& used) {
+  const int bands = layout.page.world.bands;
+  for (int set = 0; set < kSets; ++set) {
+    if (set > 0) {
+      if (!used[static_cast<std::size_t>(set)]) continue;
+      write_line(out, "&");
+      write_free(out, "@target G0.S" + std::to_string(set));
+      write_free(out, "@type xydydy");
+    }
+    for (const PageStick& s : plot.sticks) {
+      if (!usable(s, bands) || fit_set_of(s) != set) continue;
+      const double height = layout.bands.empty() ? 1.0 : layout.bands[static_cast<std::size_t>(s.band)].stick_height;
+      write_line(out, stick_row(s.energy, s.band, height));
     }
   }
 }
 
-bool on_excited_ejectile(const PageStick& s) { return s.ejectile_level != 0; }
-
-// The data rows of the sticks of set s0 (ejectile in its ground state), and
-// when there are any, set s1 with the others.
-void write_data_rows(std::ostream& out, const FittedPlot& plot, const FittedLayout& layout, bool excited) {
-  const int bands = layout.page.world.bands;
-  const auto rows = [&](bool of_excited) {
-    for (const PageStick& s : plot.sticks) {
-      if (!usable(s, bands) || on_excited_ejectile(s) != of_excited) continue;
-      const double height = layout.bands.empty() ? 1.0 : layout.bands[static_cast<std::size_t>(s.band)].stick_height;
-      write_line(out, stick_row(s.energy, s.band, height));
-    }
-  };
-  rows(false);
-  if (!excited) return;
-  write_line(out, "&");
-  write_free(out, "@target G0.S1");
-  write_free(out, "@type xydydy");
-  rows(true);
-}
-
 }  // namespace
 
-void write_fitted_plot(std::ostream& out, const FittedPlot& plot) {
-  const FittedLayout layout = fit_layout(plot);
+void write_fitted_plot(std::ostream& out, const FittedPlot& plot, const FittedLayout& layout) {
   const int bands = layout.page.world.bands;
-  const bool excited = std::any_of(plot.sticks.begin(), plot.sticks.end(),
-                                   [&](const PageStick& s) { return usable(s, bands) && on_excited_ejectile(s); });
-  write_page_head(out, layout.page);
+  std::array<bool, kSets> used{};
+  for (const PageStick& s : plot.sticks)
+    if (usable(s, bands)) used[static_cast<std::size_t>(fit_set_of(s))] = true;
+  write_page_head(out, layout, used);
   write_comments(out, plot, layout);
   write_names(out, plot, layout);
   out << title_block(plot.beam_energy, plot.angle);
   write_level_labels(out, plot, layout);
-  if (excited)
-    string_block(out, "view", number(kFitNameX, 12) + ", " + number(kFitNoteY, 6), 0, kFitNoteSize, kFitExcitedNote,
-                 kExcitedColour);
-  write_data_rows(out, plot, layout, excited);
+  if (!layout.legend.empty())
+    string_block(out, "view", number(kFitNameX, 12) + ", " + number(kFitNoteY, 6), 0, kFitNoteSize, layout.legend,
+                 used[1] || used[3] ? kExcitedColour : 1);
+  write_data_rows(out, plot, layout, used);
 }
+
+void write_fitted_plot(std::ostream& out, const FittedPlot& plot) { write_fitted_plot(out, plot, fit_layout(plot)); }
 
 }  // namespace ferund

@@ -44,6 +44,20 @@ char label_character(char c) {
   return c;
 }
 
+std::string grace_string_text(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  for (char c : text) {
+    if (c == '\\') {
+      out += "\\\\";
+    } else {
+      out += label_character(c);
+    }
+  }
+  if (!out.empty() && out.back() == '\\') out += "\\N";
+  return out;
+}
+
 std::string comment_line(std::string_view line) {
   if (line.empty()) return "\n";
   std::string text = "#";
@@ -58,9 +72,7 @@ std::string reaction_label_block(std::string_view code, int set, double beam_ene
   string_head(out, "@    string loctype view");
   write_free(out, kLabelPosition[static_cast<std::size_t>(set - 1)]);
   string_style(out, "@    string rot 0", "@    string char size 0.730000");
-  std::string text = text_field(code, 15);
-  for (char& c : text) c = label_character(c);
-  out << text_field("@    string def \"", 20) << text << "\"\n";
+  out << text_field("@    string def \"", 20) << grace_string_text(text_field(code, 15)) << "\"\n";
   if (set == 1) out << title_block(beam_energy, angle);
   return out.str();
 }
@@ -70,7 +82,7 @@ std::string title_block(double beam_energy, double angle) {
   string_head(out, "@    string loctype view");
   write_free(out, "@    string 0.234068627451, 0.882352941176");
   string_style(out, "@    string rot 0", "@    string char size 1.000000");
-  out << "@    string def \"" << title_text(beam_energy, angle) << "\"\n";
+  out << "@    string def \"" << grace_string_text(title_text(beam_energy, angle)) << "\"\n";
   return out.str();
 }
 
@@ -88,7 +100,7 @@ std::string level_label_block(double x, std::int32_t band, double energy) {
   // Grace parses the anchor, so a number too wide is written in full.
   out << "@    string " << fixed_field_full(x, 10, 4) << ',' << int_field_full(band, 1) << '\n';
   string_style(out, "@    string rot 90", "@    string char size 0.600000");
-  out << text_field("@    string def \"", 20) << fixed_field(energy, 5, 2) << "\"\n";
+  out << text_field("@    string def \"", 20) << grace_string_text(fixed_field(energy, 5, 2)) << "\"\n";
   return out.str();
 }
 

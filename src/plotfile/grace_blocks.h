@@ -20,6 +20,15 @@ std::string comment_line(std::string_view line);
 // in a string (NUL, 0xFF, control characters) as '?'.
 char label_character(char c);
 
+// Any text as it stands between the double quotes of a Grace string (a
+// label, a name, the title, a legend, an axis caption): each byte as
+// label_character shows it, and a backslash, Grace's escape character,
+// doubled, which Grace shows as one backslash. Grace's reader takes a
+// backslash before a double quote for a quote inside the string, doubled or
+// not, so a text that ends in a backslash gets Grace's "\N" (back to normal
+// text: nothing changes) after it, and the string still ends at its quote.
+std::string grace_string_text(std::string_view text);
+
 // The label block of reaction set 1..4 (band set-1), and for set 1 the
 // title after it; any other set number gives nothing.
 std::string reaction_label_block(std::string_view code, int set, double beam_energy, double angle);

@@ -21,7 +21,8 @@ class FixedPage final : public PlotPage {
 
   void start() override { write_template(out_); }
   void comment(std::string_view line) override { out_ << comment_line(line); }
-  void reaction(std::string_view code, std::int32_t band, double beam_energy, double angle) override {
+  void reaction(std::string_view code, std::string_view /*ejectile*/, std::int32_t band, double beam_energy,
+                double angle) override {
     out_ << reaction_label_block(code, band + 1, beam_energy, angle);
   }
   void finish(const std::vector<PageStick>& sticks, bool level_labels) override {
@@ -31,6 +32,27 @@ class FixedPage final : public PlotPage {
   }
 };
 
+// The bands of a fitted layout with labels left out.
+std::vector<LeftOutLabels> left_out_of(const FittedLayout& layout) {
+  std::vector<LeftOutLabels> bands;
+  for (std::size_t b = 0; b < layout.bands.size(); ++b)
+    if (layout.bands[b].left_out > 0)
+      bands.push_back({static_cast<std::int32_t>(b), layout.bands[b].left_out, layout.band_sticks[b].size()});
+  return bands;
+}
+
+// What both fitted pages keep of a run until its end.
+void keep_reaction(FittedPlot& plot, std::string_view code, std::string_view ejectile, double beam_energy,
+                   double angle) {
+  if (plot.reaction_codes.empty()) {
+    // The title shows the first reaction's energy and angle.
+    plot.beam_energy = beam_energy;
+    plot.angle = angle;
+  }
+  plot.reaction_codes.emplace_back(code);
+  plot.ejectiles.emplace_back(ejectile);
+}
+
 // The fitted page lays out the whole run at once: it keeps what the run
 // hands it and writes the file at the end.
 class FittedPage final : public PlotPage {
@@ -39,22 +61,22 @@ class FittedPage final : public PlotPage {
 
   void start() override {}
   void comment(std::string_view line) override { plot_.comments.emplace_back(line); }
-  void reaction(std::string_view code, std::int32_t /*band*/, double beam_energy, double angle) override {
-    if (plot_.reaction_codes.empty()) {
-      // The title shows the first reaction's energy and angle.
-      plot_.beam_energy = beam_energy;
-      plot_.angle = angle;
-    }
-    plot_.reaction_codes.emplace_back(code);
+  void reaction(std::string_view code, std::string_view ejectile, std::int32_t /*band*/, double beam_energy,
+                double angle) override {
+    keep_reaction(plot_, code, ejectile, beam_energy, angle);
   }
   void finish(const std::vector<PageStick>& sticks, bool level_labels) override {
     plot_.sticks = sticks;
     plot_.level_labels = level_labels;
-    write_fitted_plot(out_, plot_);
+    const FittedLayout layout = fit_layout(plot_);
+    write_fitted_plot(out_, plot_, layout);
+    left_out_ = left_out_of(layout);
   }
+  std::vector<LeftOutLabels> left_out_labels() const override { return left_out_; }
 
  private:
   FittedPlot plot_;
+  std::vector<LeftOutLabels> left_out_;
 };
 
 // The SVG page is the fitted page drawn for a browser: the same layout,
@@ -65,21 +87,24 @@ class SvgPage final : public PlotPage {
 
   void start() override {}
   void comment(std::string_view line) override { svg_.plot.comments.emplace_back(line); }
-  void reaction(std::string_view code, std::int32_t /*band*/, double beam_energy, double angle) override {
+  void reaction(std::string_view code, std::string_view ejectile, std::int32_t /*band*/, double beam_energy,
+                double angle) override {
     if (svg_.plot.reaction_codes.empty()) svg_.title = title_text(beam_energy, angle);
-    svg_.plot.reaction_codes.emplace_back(code);
+    keep_reaction(svg_.plot, code, ejectile, beam_energy, angle);
   }
   void finish(const std::vector<PageStick>& sticks, bool level_labels) override {
     svg_.plot.sticks = sticks;
     svg_.plot.level_labels = level_labels;
-    svg_.x_caption = "Ejectile kinetic energy (MeV)";
-    for (const PageStick& s : sticks) svg_.notes.push_back({s.rank, s.details});
-    out_ << svg_document(svg_);
+    const FittedLayout layout = fit_layout(svg_.plot);
+    out_ << svg_document(svg_, layout);
+    left_out_ = left_out_of(layout);
   }
   bool shows_details() const override { return true; }
+  std::vector<LeftOutLabels> left_out_labels() const override { return left_out_; }
 
  private:
   SvgPlot svg_;
+  std::vector<LeftOutLabels> left_out_;
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 // four bands), the fitted Grace page (fit.h) and the same fitted page as an
 // SVG picture (svg_page.h). Another page is one more PageKind and one more
 // class behind make_page.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <ostream>
@@ -28,6 +29,13 @@ struct PageStick {
   double ejectile_level = 0;  // excitation of the ejectile, MeV
   int rank = 1;               // 1 the higher-energy solution of its combination, 2 the lower
   std::string details{};      // the numbers behind the stick, a line each, for a page that shows them
+};
+
+// The level labels of one band that a page had no room for.
+struct LeftOutLabels {
+  std::int32_t band = 0;
+  std::size_t left_out = 0;  // labels not shown
+  std::size_t total = 0;     // labels asked for: one per stick of the band
 };
 
 enum class PageKind {
@@ -50,15 +58,20 @@ class PlotPage {
   virtual void start() = 0;
   // A message line (a rejected code, an angle out of range) for the file.
   virtual void comment(std::string_view line) = 0;
-  // A reaction of the run, in band order: its code as typed, its band, and
-  // the first beam energy (MeV) and laboratory angle (rad) of the run.
-  virtual void reaction(std::string_view code, std::int32_t band, double beam_energy, double angle) = 0;
+  // A reaction of the run, in band order: its code as typed, the name of its
+  // ejectile as the codes write it ("p", "t", "a", "3He"), its band, and the
+  // first beam energy (MeV) and laboratory angle (rad) of the run.
+  virtual void reaction(std::string_view code, std::string_view ejectile, std::int32_t band, double beam_energy,
+                        double angle) = 0;
   // The rest of the page: the sticks of every reaction, with a label at
   // each stick when `level_labels` is set.
   virtual void finish(const std::vector<PageStick>& sticks, bool level_labels) = 0;
   // Whether the page shows each stick's `details` (they cost a line of text
   // per stick to make).
   virtual bool shows_details() const { return false; }
+  // After finish: the bands whose level labels did not all find room, in
+  // band order (a page that shows every label has none).
+  virtual std::vector<LeftOutLabels> left_out_labels() const { return {}; }
 
   // Whether everything so far reached the stream.
   bool good() const { return out_.good(); }

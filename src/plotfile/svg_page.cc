@@ -113,51 +113,42 @@ bool on_page(const PageStick& s, const FitPage& page) {
 void sticks(std::ostream& out, const SvgPlot& svg, const FittedLayout& layout) {
   const FitPage& page = layout.page;
   out << "<g class=\"sticks\" stroke-width=\"1.2\">\n";
-  for (std::size_t i = 0; i < svg.plot.sticks.size(); ++i) {
-    const PageStick& s = svg.plot.sticks[i];
+  for (const PageStick& s : svg.plot.sticks) {
     if (!on_page(s, page)) continue;
     const auto band = static_cast<std::size_t>(s.band);
     const double height = layout.bands.empty() ? 1.0 : layout.bands[band].stick_height;
     const double x = page.to_view_x(s.energy);
-    const SvgStickNote* note = i < svg.notes.size() ? &svg.notes[i] : nullptr;
     std::string attributes = "class=\"stick\" stroke=\"";
     attributes += s.ejectile_level != 0 ? kExcitedColour : "black";
     attributes += '"';
-    if (note && note->solution == 2) attributes += " stroke-dasharray=\"4,2\"";
+    if (s.rank == 2) attributes += " stroke-dasharray=\"4,2\"";
     out << "<line x1=\"" << number(svg_x(x)) << "\" y1=\"" << number(svg_y(page.band_foot(s.band))) << "\" x2=\""
         << number(svg_x(x)) << "\" y2=\"" << number(svg_y(page.band_foot(s.band) + height * page.band_height()))
         << "\" " << attributes << '>';
-    if (note && !note->tooltip.empty()) out << "<title>" << svg_text(note->tooltip) << "</title>";
+    if (!s.details.empty()) out << "<title>" << svg_text(s.details) << "</title>";
     out << "</line>\n";
   }
   out << "</g>\n";
 }
 
 // The label rows of every band: upright text, with a thin leader down to
-// the top of its stick when the label stands in an upper row.
+// its stick where the layout gives one.
 void labels(std::ostream& out, const SvgPlot& svg, const FittedLayout& layout) {
   if (layout.bands.empty()) return;
   const FitPage& page = layout.page;
   out << "<g class=\"labels\" font-family=\"" << kFont << "\">\n";
   for (std::size_t b = 0; b < layout.bands.size(); ++b) {
     const BandLabels& band = layout.bands[b];
-    const double foot = page.band_foot(static_cast<int>(b));
-    const double stick_top = foot + band.stick_height * page.band_height();
     for (const PlacedLabel& p : band.labels) {
-      const std::size_t stick = layout.band_sticks[b][p.request];
-      const PageStick& s = svg.plot.sticks[stick];
-      const double anchor_x = page.to_view_x(p.anchor_x);
-      const double anchor_y = page.band_foot(0) + (p.anchor_y) * page.band_height();
-      const double stick_x = page.to_view_x(s.energy);
-      if (p.row > 0 || std::abs(anchor_x - kFitDigitHeight * band.char_size / 2 - stick_x) > 1e-3)
-        line(out, stick_x, stick_top, anchor_x - kFitDigitHeight * band.char_size / 2, anchor_y,
-             "class=\"leader\" stroke=\"#808080\" stroke-width=\"0.4\"");
-      std::string label = fit_label_text(s.residual_level, s.ejectile_level);
-      if (stick < svg.notes.size() && svg.notes[stick].solution == 2) label += 'b';
-      out << "<text class=\"label\" transform=\"translate(" << number(svg_x(anchor_x)) << ' ' << number(svg_y(anchor_y))
-          << ") rotate(-90)\" font-size=\"" << number(font_size(band.char_size)) << "\""
+      const PageStick& s = svg.plot.sticks[layout.band_sticks[b][p.request]];
+      if (p.leader)
+        line(out, page.to_view_x(p.leader->x0), page.to_view_y(p.leader->y0), page.to_view_x(p.leader->x1),
+             page.to_view_y(p.leader->y1), "class=\"leader\" stroke=\"#808080\" stroke-width=\"0.4\"");
+      out << "<text class=\"label\" transform=\"translate(" << number(svg_x(page.to_view_x(p.anchor_x))) << ' '
+          << number(svg_y(page.to_view_y(p.anchor_y))) << ") rotate(-90)\" font-size=\""
+          << number(font_size(band.char_size)) << "\""
           << (s.ejectile_level != 0 ? std::string(" fill=\"") + kExcitedColour + "\"" : std::string()) << '>'
-          << svg_text(label) << "</text>\n";
+          << svg_text(fit_label_text(s.residual_level, s.ejectile_level, s.rank)) << "</text>\n";
     }
   }
   out << "</g>\n";
@@ -174,15 +165,9 @@ void names_and_title(std::ostream& out, const SvgPlot& svg, const FittedLayout& 
 }
 
 // What the colour and the dashes mean, under the names.
-void legend(std::ostream& out, const SvgPlot& svg) {
-  bool excited = false, second = false;
-  for (const PageStick& s : svg.plot.sticks) excited = excited || s.ejectile_level != 0;
-  for (const SvgStickNote& n : svg.notes) second = second || n.solution == 2;
-  if (!excited && !second) return;
-  std::string legend_text;
-  if (excited) legend_text = kFitExcitedNote;
-  if (second) legend_text += std::string(legend_text.empty() ? "" : "; ") + "dashed, label b: second solution";
-  text(out, kFitNameX, kFitNoteY, kFitNoteSize, legend_text,
+void legend(std::ostream& out, const FittedLayout& layout) {
+  if (layout.legend.empty()) return;
+  text(out, kFitNameX, kFitNoteY, kFitNoteSize, layout.legend,
        std::string("font-family=\"") + kFont + "\" class=\"legend\"");
 }
 
@@ -220,21 +205,29 @@ std::string svg_text(std::string_view text) {
   return out;
 }
 
-std::string svg_document(const SvgPlot& svg) {
-  const FittedLayout layout = fit_layout(svg.plot);
+std::string svg_document(const SvgPlot& svg) { return svg_document(svg, fit_layout(svg.plot)); }
+
+std::string svg_document(const SvgPlot& svg, const FittedLayout& layout) {
   std::ostringstream out;
   out << "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
       << "<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" \"http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd\">\n"
       << "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" << kPageWidth << "pt\" height=\""
       << kPageHeight << "pt\" viewBox=\"0 0 " << kPageWidth << ' ' << kPageHeight << "\">\n"
       << "<title>" << svg_text(svg.title) << "</title>\n";
-  comments(out, svg.plot.comments);
+  std::vector<std::string> lines = svg.plot.comments;
+  for (std::size_t b = 0; b < layout.bands.size(); ++b)
+    if (layout.bands[b].left_out > 0)
+      lines.push_back(" " + fit_left_out_note(b < svg.plot.reaction_codes.size()
+                                                  ? fit_reaction_name(svg.plot.reaction_codes[b])
+                                                  : std::string("band 0"),
+                                              layout.bands[b].left_out, layout.band_sticks[b].size()));
+  comments(out, lines);
   out << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
-  frame_and_ticks(out, layout.page, svg.x_caption);
+  frame_and_ticks(out, layout.page, layout.x_caption);
   names_and_title(out, svg, layout);
   sticks(out, svg, layout);
   labels(out, svg, layout);
-  legend(out, svg);
+  legend(out, layout);
   out << "</svg>\n";
   return out.str();
 }

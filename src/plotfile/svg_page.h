@@ -13,23 +13,20 @@
 
 namespace ferund {
 
-struct SvgStickNote {
-  int solution = 1;     // 2: the lower-energy solution of a double-valued level, drawn dashed
-  std::string tooltip;  // lines of the stick's <title>, separated by '\n'
-};
-
+// The layout input is the fitted Grace page's; each stick's `details` (lines
+// separated by '\n') are its hover title, and the second solution of a
+// level (rank 2) is drawn dashed.
 struct SvgPlot {
-  FittedPlot plot;                  // the layout input, as for the fitted Grace page
-  std::string title;                // the page's title line
-  std::string x_caption;            // the x axis caption, e.g. "Ejectile kinetic energy (MeV)"
-  std::vector<SvgStickNote> notes;  // per stick of `plot`, or empty
+  FittedPlot plot;
+  std::string title;  // the page's title line
 };
 
 // Text safe inside an XML element or attribute: the five markup characters
 // as entities, every byte that is not printable ASCII as '?'.
 std::string svg_text(std::string_view text);
 
-// The whole document, ending with a line end.
+// The whole document, ending with a line end, for the layout of svg.plot.
+std::string svg_document(const SvgPlot& svg, const FittedLayout& layout);
 std::string svg_document(const SvgPlot& svg);
 
 }  // namespace ferund

@@ -17,6 +17,7 @@ extern const std::array<TemplateLine, kTemplateLines> kTemplate;
 
 // The lines a page may write its own in place of, by their number in the
 // file (1-based, as template.cc counts them), with the text they hold.
+inline constexpr int kColourMapLastLine = 50;     // "@map color 15 to (0, 139, 0), \"green4\""
 inline constexpr int kWorldLine = 117;            // "@    world 4, 0, 20, 4"
 inline constexpr int kViewLine = 120;             // "@    view 0.150000, ..."
 inline constexpr int kXTickMajorLine = 148;       // "@    xaxis  tick major 1"
@@ -32,6 +33,8 @@ inline constexpr int kS0ErrorbarSizeLine = 300;   // "@    s0 errorbar size 10.0
 inline constexpr int kS0LastLine = 308;           // ... to "@    s0 legend  \"\""
 inline constexpr int kBandLinesFirstLine = 311;   // "@with line": the three lines between
 inline constexpr int kBandLinesLastLine = 346;    // the four bands, to the third "@line def"
+inline constexpr int kXCaptionAnchorLine = 350;   // "@    string 0.446078431373, 0.080882352941"
+inline constexpr int kXCaptionTextLine = 356;     // "@    string def ... \"Energy of Scattered Particle (MeV)\""
 
 // The entry of line `number` (1-based).
 inline const TemplateLine& template_entry(int number) { return kTemplate[static_cast<std::size_t>(number - 1)]; }

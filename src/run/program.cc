@@ -62,6 +62,9 @@ int run_program(const std::vector<std::string>& arguments, std::istream& in, std
   session.choose_page(page_kind_for(options.files.plot, options.fit));
   session.set_rigidity_charge(options.table_charge());
   session.use_nuclear_masses(options.nuclear_masses);
+  // The dialogue's notes share the terminal with its prompts, which stay as
+  // they are; a scripted run's go to standard error.
+  session.note_left_out_labels(scripted);
   // The stick table, when asked for, once the plot file is complete.
   auto write_table = [&] {
     if (options.table)

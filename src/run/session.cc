@@ -4,6 +4,9 @@
 #include "base/failure.h"
 #include "base/lines.h"
 #include "files/file_error.h"
+#include "input/nuclide.h"
+#include "plotfile/fit.h"
+#include "run/driver.h"
 #include "run/stick_table.h"
 #include "run/sweep_notes.h"
 
@@ -174,7 +177,7 @@ void Session::add_reaction(const Reaction& reaction, const std::vector<double>& 
   }
   sticks_.insert(sticks_.end(), result.sticks.begin(), result.sticks.end());
   if (swept.band == 0) angles_ = typed_angles;
-  page_->reaction(reaction.code, swept.band, beam_energies.at(0), angles.at(0));
+  page_->reaction(reaction.code, nuclide_name(reaction.ejectile), swept.band, beam_energies.at(0), angles.at(0));
   check_plot();
   reactions_.push_back(std::move(swept));
 }
@@ -198,6 +201,14 @@ void Session::finish(bool level_labels) {
   check_plot();
   plot_file_->commit();
   plot_replaced_ = true;
+  if (left_out_notes_) {
+    for (const LeftOutLabels& band : page_->left_out_labels()) {
+      const auto b = static_cast<std::size_t>(band.band);
+      std::string name = b < reactions_.size() ? reactions_[b].reaction.code : "band 0";
+      while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
+      write_free(notes_, "ferund: " + fit_left_out_note(printable(name), band.left_out, band.total));
+    }
+  }
 }
 
 }  // namespace ferund

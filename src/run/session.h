@@ -71,6 +71,10 @@ class Session {
   // beam has them. The table's atomic masses otherwise, as the dialogue.
   void use_nuclear_masses(bool nuclear) { nuclear_masses_ = nuclear; }
   bool nuclear_masses() const { return nuclear_masses_; }
+  // Whether finish writes to the notes a line for each reaction whose level
+  // labels did not all find room on the page (a scripted run; the
+  // dialogue's terminal shows only what it always has).
+  void note_left_out_labels(bool on) { left_out_notes_ = on; }
   ~Session();
 
   bool plot_open() const { return page_ != nullptr; }
@@ -131,6 +135,7 @@ class Session {
   bool level_note_given_ = false;
   bool capacity_note_given_ = false;
   bool plot_replaced_ = false;
+  bool left_out_notes_ = false;
   std::vector<TypedAngle> angles_;
 };
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -149,7 +150,7 @@ TEST(FitLabels, NoTwoLabelsOverlapAndEveryLabelStaysInItsBandAndFrame) {
       }
       EXPECT_GE(bl.char_size, kFitLabelSizes[std::size(kFitLabelSizes) - 1]);
       EXPECT_LE(bl.char_size, kFitLabelSizes[0]);
-      EXPECT_GE(bl.stick_height, kFitMinStickHeight);
+      EXPECT_GE(bl.stick_height, c.bands > 20 ? kFitLeastStickHeight - 1e-4 : kFitMinStickHeight);
       const ViewBox band_box{page.frame.x0, page.band_foot(band), page.frame.x1, page.band_foot(band + 1)};
       const double stick_top = page.band_foot(band) + bl.stick_height * page.band_height();
       for (std::size_t i = 0; i < bl.labels.size(); ++i) {
@@ -220,11 +221,139 @@ TEST(FitLabels, SticksOffThePageGetNoLabel) {
   EXPECT_EQ(bl.left_out, 3u);
 }
 
-TEST(FitLabels, TextNamesBothLevelsOfAnExcitedEjectile) {
+TEST(FitLabels, TextNamesBothLevelsOfAnExcitedEjectileAndTheSecondSolution) {
   EXPECT_EQ(fit_label_text(4.4389, 20.21), "4.44+20.21");
   EXPECT_EQ(fit_label_text(0, 0), "0.00");
   EXPECT_EQ(fit_label_text(-0.0, 0), "0.00");
   EXPECT_EQ(fit_label_text(12.5, 0), "12.50");
+  EXPECT_EQ(fit_label_text(1.7973, 0, 2), "1.80b");
+  EXPECT_EQ(fit_label_text(0, 4.44, 2), "0.00+4.44b");
+  EXPECT_EQ(fit_label_text(0, 0, 1), "0.00");
+}
+
+// A page with one band of dense levels and one with a lone stick: before,
+// the lone stick's label stood half again as large as its neighbours.
+TEST(FitLabels, EveryBandOfAPageHasOneLabelSize) {
+  const FitPage page = fit_page(fit_world({0.0, 20.0}, 3), {"a", "b", "c"});
+  const std::vector<LabelRequest> lone = {{9.0, "0.00"}};
+  const std::vector<LabelRequest> sparse = ladder(18.0, 2.0, 6);
+  const std::vector<LabelRequest> dense = ladder(19.0, 0.05, 60);
+  const std::vector<BandLabels> mixed = place_labels(page, {lone, dense, sparse});
+  ASSERT_EQ(mixed.size(), 3u);
+  for (const BandLabels& b : mixed) EXPECT_DOUBLE_EQ(b.char_size, kFitLabelSizes[std::size(kFitLabelSizes) - 1]);
+  EXPECT_GE(mixed[1].rows, 2);
+  EXPECT_EQ(mixed[0].rows, 1);
+  // Without the dense band every label fits one row at the largest size.
+  const std::vector<BandLabels> easy = place_labels(page, {lone, {}, sparse});
+  for (const BandLabels& b : easy) EXPECT_DOUBLE_EQ(b.char_size, kFitLabelSizes[0]);
+  EXPECT_EQ(easy[1].rows, 0);
+  EXPECT_DOUBLE_EQ(easy[1].stick_height, 1);
+}
+
+// Twenty reactions: a band a fortieth of the page high has no room for a
+// row above sticks of 0.3, so it shortens its sticks and keeps one row; the
+// ground state and the lowest levels keep their labels in every band.
+TEST(FitLabels, LowBandsShortenTheirSticksToKeepARow) {
+  for (int bands : {20, 21}) {
+    SCOPED_TRACE(bands);
+    std::vector<std::string> names(static_cast<std::size_t>(bands), "28Si(p,t)");
+    const FitPage page = fit_page(fit_world({0.0, 36.0}, bands), names);
+    std::vector<std::vector<LabelRequest>> requests;
+    for (int b = 0; b < bands; ++b) requests.push_back(ladder(35.0 - b, 0.05 + 0.01 * b, 150));
+    const std::vector<BandLabels> placed = place_labels(page, requests);
+    for (int b = 0; b < bands; ++b) {
+      SCOPED_TRACE(b);
+      const BandLabels& bl = placed[static_cast<std::size_t>(b)];
+      ASSERT_FALSE(bl.labels.empty());
+      EXPECT_EQ(bl.labels.front().request, 0u);  // the ground state
+      EXPECT_EQ(bl.rows, 1);
+      EXPECT_LT(bl.stick_height, kFitMinStickHeight);
+      EXPECT_GE(bl.stick_height, kFitLeastStickHeight - 1e-4);
+      const ViewBox band_box{page.frame.x0, page.band_foot(b), page.frame.x1, page.band_foot(b + 1)};
+      for (std::size_t i = 0; i < bl.labels.size(); ++i) {
+        EXPECT_TRUE(box_inside(bl.labels[i].box, band_box));
+        EXPECT_GT(bl.labels[i].box.y0, page.band_foot(b) + bl.stick_height * page.band_height());
+        for (std::size_t j = 0; j < i; ++j) EXPECT_FALSE(boxes_overlap(bl.labels[i].box, bl.labels[j].box));
+      }
+    }
+  }
+}
+
+// Labels that compete for room go to the lowest excitation, wherever its
+// stick stands: a stick of an excited ejectile level lies far below the
+// residual's ground state in energy, yet its excitation may be the lower.
+TEST(FitLabels, TheLowestExcitationIsServedFirstNotTheHighestEnergy) {
+  std::vector<std::string> names(20, "a");
+  const FitPage page = fit_page(fit_world({0.0, 20.0}, 20), names);
+  const double per_mev = (page.frame.x1 - page.frame.x0) / (page.world.x_max - page.world.x_min);
+  const double apart = kFitDigitHeight * 0.2 / per_mev;  // closer than a label is wide
+  struct {
+    const char* name;
+    std::vector<LabelRequest> requests;
+    std::size_t served;
+  } cases[] = {
+      {"lower excitation at lower energy", {{10.0, "5.00", 5.0}, {10.0 - apart, "0.50", 0.5}}, 1},
+      {"lower excitation at higher energy", {{10.0, "0.50", 0.5}, {10.0 - apart, "5.00", 5.0}}, 0},
+      {"the first solution before the second", {{10.0, "1.00b", 1.0, 2}, {10.0 - apart, "1.00", 1.0, 1}}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const BandLabels bl = place_band_labels(page, 4, c.requests);
+    ASSERT_EQ(bl.labels.size(), 1u);
+    EXPECT_EQ(bl.labels[0].request, c.served);
+    EXPECT_EQ(bl.left_out, 1u);
+  }
+}
+
+// A label in an upper row, or pushed sideways to stay inside the frame,
+// stands off its stick: a leader runs from the stick's top to the middle of
+// the label's foot. A label right over its stick needs none.
+TEST(FitLabels, LabelsOffTheirSticksHaveALeaderToThem) {
+  const FitPage page = fit_page(fit_world({0.0, 20.0}, 2), {"a", "b"});
+  const double per_mev = (page.frame.x1 - page.frame.x0) / (page.world.x_max - page.world.x_min);
+  const double apart = kFitDigitHeight * 0.2 / per_mev;
+  std::vector<LabelRequest> r = {
+      {10.0, "0.00"}, {10.0 - apart, "1.00", 1.0}, {4.0, "2.00", 2.0}, {page.world.x_max, "3.00", 3.0}};
+  const BandLabels bl = place_band_labels(page, 1, r);
+  ASSERT_EQ(bl.labels.size(), 4u);
+  ASSERT_EQ(bl.rows, 2);
+  for (const PlacedLabel& p : bl.labels) {
+    SCOPED_TRACE(r[p.request].text);
+    const bool off = p.request == 1 || p.request == 3;
+    EXPECT_EQ(p.row, p.request == 1 ? 1 : 0);
+    ASSERT_EQ(p.leader.has_value(), off);
+    if (!off) continue;
+    EXPECT_NEAR(p.leader->x0, r[p.request].energy, 1e-4);
+    EXPECT_NEAR(p.leader->y0, 1 + bl.stick_height, 1e-4);
+    EXPECT_NEAR(page.to_view_x(p.leader->x1), (p.box.x0 + p.box.x1) / 2, 1e-4);
+    EXPECT_DOUBLE_EQ(p.leader->y1, p.anchor_y);
+    EXPECT_GT(p.leader->y1, p.leader->y0);
+  }
+  // The stick at the page's right end: its label is moved left into the frame.
+  const PlacedLabel& edge =
+      *std::find_if(bl.labels.begin(), bl.labels.end(), [](const PlacedLabel& p) { return p.request == 3; });
+  EXPECT_LT(edge.box.x1, page.to_view_x(page.world.x_max));
+}
+
+TEST(FitCaption, NamesTheEjectileEveryReactionShares) {
+  const FitQuantity rigidity{"magnetic rigidity", "T m"};
+  struct {
+    std::vector<std::string> ejectiles;
+    FitQuantity quantity;
+    const char* caption;
+  } cases[] = {
+      {{"t", "t"}, kFitKineticEnergy, "Triton kinetic energy (MeV)"},
+      {{"p"}, kFitKineticEnergy, "Proton kinetic energy (MeV)"},
+      {{"a", "a", "a"}, kFitKineticEnergy, "Alpha kinetic energy (MeV)"},
+      {{"3He", "3He"}, kFitKineticEnergy, "3He kinetic energy (MeV)"},
+      {{"g"}, kFitKineticEnergy, "Gamma-ray energy (MeV)"},
+      {{"t", "d"}, kFitKineticEnergy, "Ejectile kinetic energy (MeV)"},
+      {{}, kFitKineticEnergy, "Ejectile kinetic energy (MeV)"},
+      {{"", ""}, kFitKineticEnergy, "Ejectile kinetic energy (MeV)"},
+      {{"a"}, rigidity, "Alpha magnetic rigidity (T m)"},
+      {{"p", "a"}, rigidity, "Ejectile magnetic rigidity (T m)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.caption, fit_x_caption(c.quantity, c.ejectiles));
 }
 
 TEST(FitNames, EveryReactionIsNamedInTheMarginWithoutOverlap) {
@@ -329,8 +458,12 @@ TEST(FittedFile, KeepsTheTemplateAndReplacesOnlyThePageLines) {
   const FitWorld w = fit_world({34.2, 29.9, 9.1, 5.0, 12.9}, 5);
   std::vector<std::string> kept;
   for (const std::string& l : lines) kept.push_back(trimmed(l));
-  // Every s0 definition and the caption of the template are kept.
-  for (int n : {106, 116, 261, 296, 309, 310, 356}) {
+  // Every s0 definition of the template is kept; the caption names the
+  // quantity.
+  EXPECT_NE(std::find(kept.begin(), kept.end(), "@    string def \"Ejectile kinetic energy (MeV)\""), kept.end());
+  EXPECT_EQ(std::find(kept.begin(), kept.end(), trimmed(std::string(template_entry(kXCaptionTextLine).text))),
+            kept.end());
+  for (int n : {106, 116, 261, 296, 309, 310}) {
     const std::string t = trimmed(std::string(kTemplate[static_cast<std::size_t>(n - 1)].text));
     EXPECT_NE(std::find(kept.begin(), kept.end(), t), kept.end()) << t;
   }
@@ -342,6 +475,111 @@ TEST(FittedFile, KeepsTheTemplateAndReplacesOnlyThePageLines) {
   // Four lines between five bands.
   EXPECT_EQ(std::count(kept.begin(), kept.end(), "@with line"), 4);
   EXPECT_EQ(std::count(kept.begin(), kept.end(), "@target G0.S0"), 1);
+}
+
+// The sets of the file, set by set: the rows under each "@target G0.Sn".
+std::vector<std::vector<std::string>> rows_by_set(const std::vector<std::string>& lines) {
+  std::vector<std::vector<std::string>> sets(4);
+  int set = -1;
+  for (const std::string& l : lines) {
+    const std::string t = trimmed(l);
+    if (t.rfind("@target G0.S", 0) == 0) {
+      set = std::stoi(t.substr(12));
+    } else if (t.empty() || t[0] == '@' || t[0] == '#' || t == "&") {
+      if (t == "&") set = -1;
+    } else if (set >= 0 && set < 4) {
+      sets[static_cast<std::size_t>(set)].push_back(t);
+    }
+  }
+  return sets;
+}
+
+TEST(FittedFile, SecondSolutionsAreDashedAndTheirLabelsEndInB) {
+  FittedPlot plot = alpha_plot();
+  plot.sticks.push_back({0.8, 0, 1.5, 0, 2});
+  plot.sticks.push_back({0.5, 0, 2.5, 20.21, 2});
+  std::ostringstream out;
+  write_fitted_plot(out, plot);
+  const std::vector<std::string> lines = lines_of(out.str());
+  std::vector<std::string> kept;
+  for (const std::string& l : lines) kept.push_back(trimmed(l));
+  const auto has = [&](const std::string& t) { return std::find(kept.begin(), kept.end(), t) != kept.end(); };
+  const std::vector<std::vector<std::string>> sets = rows_by_set(lines);
+  ASSERT_EQ(sets[0].size(), 3u);
+  ASSERT_EQ(sets[1].size(), 2u);
+  ASSERT_EQ(sets[2].size(), 1u);
+  ASSERT_EQ(sets[3].size(), 1u);
+  EXPECT_EQ(sets[2][0].substr(0, 11), "0.8000, 0, ");
+  EXPECT_EQ(sets[3][0].substr(0, 11), "0.5000, 0, ");
+  // s2 black and dashed, s3 red and dashed, s1 red and solid.
+  EXPECT_TRUE(has("@    s2 errorbar riser linestyle 3"));
+  EXPECT_TRUE(has("@    s3 errorbar riser linestyle 3"));
+  EXPECT_TRUE(has("@    s3 errorbar color 2"));
+  EXPECT_TRUE(has("@    s2 errorbar color 1"));
+  EXPECT_TRUE(has("@    s1 errorbar riser linestyle 1"));
+  EXPECT_TRUE(has("@    string def \"1.50b\""));
+  EXPECT_TRUE(has(std::string("@    string def \"") + kFitExcitedNote + "; " + kFitSecondNote + "\""));
+  // Without an excited ejectile or a second solution, no set but s0.
+  plot.sticks = {{34.2, 0, 0, 0}, {12.9, 1, 0, 0}};
+  std::ostringstream plain;
+  write_fitted_plot(plain, plot);
+  EXPECT_EQ(plain.str().find("@    s1 "), std::string::npos);
+  EXPECT_EQ(plain.str().find("@target G0.S1"), std::string::npos);
+  EXPECT_EQ(plain.str().find(kFitExcitedNote), std::string::npos);
+}
+
+TEST(FittedFile, LeadersAreGreyWorldLinesFromStickToLabel) {
+  FittedPlot plot = alpha_plot();
+  // Two close levels: the second label goes up a row.
+  plot.sticks = {{20.0, 0, 0, 0}, {19.99, 0, 0.01, 0}, {12.9, 1, 0, 0}};
+  std::ostringstream out;
+  write_fitted_plot(out, plot);
+  const std::vector<std::string> lines = lines_of(out.str());
+  std::vector<std::string> kept;
+  for (const std::string& l : lines) kept.push_back(trimmed(l));
+  const FittedLayout layout = fit_layout(plot);
+  std::vector<Leader> leaders;
+  for (const BandLabels& b : layout.bands)
+    for (const PlacedLabel& p : b.labels)
+      if (p.leader) leaders.push_back(*p.leader);
+  ASSERT_EQ(leaders.size(), 1u);
+  const auto world_line = std::find(kept.begin(), kept.end(), "@    line loctype world");
+  ASSERT_NE(world_line, kept.end());
+  EXPECT_EQ(*(world_line - 2), "@with line");
+  EXPECT_EQ(*(world_line + 1), "@    line g0");
+  char expected[128];
+  std::snprintf(expected, sizeof expected, "@    line %.4f, %.4f, %.4f, %.4f", leaders[0].x0, leaders[0].y0,
+                leaders[0].x1, leaders[0].y1);
+  EXPECT_EQ(*(world_line + 2), expected);
+  EXPECT_EQ(*(world_line + 5), "@    line color 16");
+  EXPECT_NE(std::find(kept.begin(), kept.end(), "@map color 16 to (128, 128, 128), \"grey50\""), kept.end());
+  EXPECT_EQ(std::count(kept.begin(), kept.end(), "@    line loctype world"), 1);
+}
+
+TEST(FittedFile, NamesAndLabelsAreGraceStringsWhateverTheCodeHolds) {
+  FittedPlot plot = alpha_plot();
+  plot.reaction_codes[0] = std::string("12C(a,a) \0\xff\x1b\"x\\", 15);
+  plot.reaction_codes[1] = "28Si(p,t) a\\b";
+  std::ostringstream out;
+  write_fitted_plot(out, plot);
+  const std::string text = out.str();
+  EXPECT_NE(text.find("@    string def \"12C(a,a) ???\'x\\\\\\N\"\n"), std::string::npos);
+  EXPECT_NE(text.find("@    string def \"28Si(p,t) a\\\\b\"\n"), std::string::npos);
+  EXPECT_EQ(text.find('\0'), std::string::npos);
+  EXPECT_EQ(text.find('\xff'), std::string::npos);
+}
+
+TEST(FittedFile, CountsTheLabelsLeftOutInAComment) {
+  FittedPlot plot = alpha_plot();
+  plot.sticks.clear();
+  for (int i = 0; i < 400; ++i) plot.sticks.push_back({20.0 - 0.001 * i, 1, 0.001 * i, 0});
+  const FittedLayout layout = fit_layout(plot);
+  ASSERT_GT(layout.bands[1].left_out, 0u);
+  std::ostringstream out;
+  write_fitted_plot(out, plot, layout);
+  EXPECT_NE(out.str().find("\n# " + fit_left_out_note("28Si(p,t)", layout.bands[1].left_out, 400) + "\n"),
+            std::string::npos);
+  EXPECT_EQ(fit_left_out_note("28Si(p,t)", 24, 126), "28Si(p,t): 24 of 126 level labels left out for want of room");
 }
 
 TEST(FittedFile, WithoutLabelsTheSticksFillTheirBands) {

@@ -129,5 +129,31 @@ TEST(ReactionLabel, BytesGraceCannotHoldShowAsQuestionMarks) {
   EXPECT_NE(std::string::npos, reaction_label_block(code, 2, 35, 0.26).find("\"28Si(p,t) ??x  \"\n"));
 }
 
+// Grace's reader takes a backslash before a double quote for a quote inside
+// the string, so a label that ended in a backslash ran on to the next line
+// ("Nonterminating string"); every other backslash began a control sequence
+// that changed or ate what followed.
+TEST(GraceString, BackslashesShowAsThemselvesAndNeverEscapeTheClosingQuote) {
+  struct {
+    std::string in, out;
+  } cases[] = {
+      {"28Si(p,t)", "28Si(p,t)"}, {"a\\b", "a\\\\b"},
+      {"ab\\", "ab\\\\\\N"},      {"\\\\", "\\\\\\\\\\N"},
+      {"say \"gs\"", "say 'gs'"}, {std::string("x\0\xff\x01y", 5), "x???y"},
+      {"\xe9t\xe9", "\xe9t\xe9"}, {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.out, grace_string_text(c.in)) << c.in;
+}
+
+TEST(ReactionLabel, BackslashAsFifteenthCharacterLeavesTheStringClosed) {
+  std::string code = "28Si(p,t) note\\";
+  code.resize(25, ' ');
+  EXPECT_EQ("   @    string def \"28Si(p,t) note\\\\\\N\"", last_line(label(code, 2, 35, 15)));
+  // Before the fifteenth, the label keeps its blanks.
+  code = "28Si(p,t)\\";
+  code.resize(25, ' ');
+  EXPECT_EQ("   @    string def \"28Si(p,t)\\\\     \"", last_line(label(code, 3, 35, 15)));
+}
+
 }  // namespace
 }  // namespace ferund

@@ -116,5 +116,28 @@ TEST(LookupMessage, NoneForAResolvedToken) {
   }
 }
 
+// The ejectile's name on a page: one name per nuclide however it was
+// typed, and a name that looks itself up again as the same nuclide.
+TEST(NuclideName, OneNamePerNuclideThatReadsBackAsIt) {
+  struct {
+    std::string_view token;
+    const char* name;
+  } cases[] = {
+      {"t", "t"},     {"3h", "t"},    {"3H", "t"},      {"P", "p"},         {"1h", "p"},    {"4He", "a"},
+      {"a", "a"},     {"n", "n"},     {"g", "g"},       {"e", "e"},         {"2H", "d"},    {"3he", "3He"},
+      {"3HE", "3He"}, {"12c", "12C"}, {"28Si", "28Si"}, {"262lw", "262Lw"}, {"6Li", "6Li"}, {"208PB", "208Pb"},
+  };
+  for (const auto& c : cases) {
+    const NuclideLookup typed = lookup_nuclide(field(c.token), static_cast<int>(c.token.size()));
+    ASSERT_EQ(kFound, typed.status) << c.token;
+    const std::string name = nuclide_name(typed.nuclide);
+    EXPECT_EQ(c.name, name) << c.token;
+    const NuclideLookup again = lookup_nuclide(field(name), static_cast<int>(name.size()));
+    EXPECT_EQ(typed.nuclide.a, again.nuclide.a) << name;
+    EXPECT_EQ(typed.nuclide.z, again.nuclide.z) << name;
+  }
+  EXPECT_EQ("300Z=120", nuclide_name({300, 120}));
+}
+
 }  // namespace
 }  // namespace ferund

@@ -21,6 +21,7 @@ std::string padded(std::string code) {
 
 const std::vector<std::string> kCodes = {padded("28Si(p,t)"), padded("28Si(p,d)"), padded("12C(a,a)"),
                                          padded("16O(p,p)"), padded("1H(12C,12C)")};
+const std::vector<std::string> kEjectiles = {"t", "d", "a", "p", "12C"};
 const char* const kOutOfRange = " The angle is out of range. The max angle is   4.780";
 const std::vector<PageStick> kSticks = {
     {12.8869, 0, 0, 0, 0}, {11.0974, 0, 1.7973, 0, 0}, {9.1, 2, 4.44, 20.21, 0}, {30.25, 4, 0, 0, 1}};
@@ -33,7 +34,7 @@ void run(PlotPage& page, bool level_labels) {
   page.comment("");
   page.comment(" Element 28Sx  not found.");
   for (std::int32_t band = 0; band < 5; ++band) {
-    page.reaction(kCodes[static_cast<std::size_t>(band)], band, 35, kAngle);
+    page.reaction(kCodes[static_cast<std::size_t>(band)], kEjectiles[static_cast<std::size_t>(band)], band, 35, kAngle);
     if (band == 0) page.comment(kOutOfRange);
   }
   page.finish(kSticks, level_labels);
@@ -78,7 +79,7 @@ TEST(FittedPage, WritesTheWholeRunAtTheEnd) {
     const std::unique_ptr<PlotPage> page = make_page(PageKind::kFitted, out);
     page->start();
     page->comment("");
-    page->reaction(kCodes[0], 0, 35, kAngle);
+    page->reaction(kCodes[0], kEjectiles[0], 0, 35, kAngle);
     EXPECT_EQ("", out.str());
 
     std::ostringstream again;
@@ -86,6 +87,7 @@ TEST(FittedPage, WritesTheWholeRunAtTheEnd) {
     run(*whole, labels);
     FittedPlot plot;
     plot.reaction_codes = kCodes;
+    plot.ejectiles = kEjectiles;
     plot.beam_energy = 35;
     plot.angle = kAngle;
     plot.level_labels = labels;

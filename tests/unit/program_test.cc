@@ -173,6 +173,35 @@ TEST(CommandLine, CapacityNoteOncePerRun) {
   EXPECT_EQ("19.96", rows.back()[3]);
 }
 
+// A fitted page with more level labels than room: a scripted run counts
+// those left out on standard error, as the plot file's comment does; the
+// dialogue's terminal shows what it shows with the fixed page, not a line
+// more.
+TEST(CommandLine, LabelsLeftOutOnTheFittedPageAreCountedInAScriptedRunOnly) {
+  MemoryDisk disk = basic_disk();
+  std::string levels = "1 1 0\n12 6 0\n";
+  for (int i = 0; i < 300; ++i) levels += "12 6 " + std::to_string(4000 + i) + "\n";
+  disk.files[kLevelFile] = levels;
+  const Outcome k = run_with(disk, {"--fit", "-l", "-E", "35", "-a", "15", "12C(p,p)"});
+  ASSERT_EQ(0, k.status) << k.err;
+  const std::string note = " ferund: 12C(p,p): ";
+  const std::size_t at = k.err.find(note);
+  ASSERT_NE(std::string::npos, at) << k.err;
+  const std::string line = k.err.substr(at + 1, k.err.find('\n', at) - at - 1);
+  EXPECT_NE(std::string::npos, line.find(" of 301 level labels left out for want of room")) << line;
+  // The same words in the file.
+  EXPECT_NE(std::string::npos, disk.files[kPlotFile].find("\n# " + line.substr(8) + "\n")) << line;
+
+  const std::string answers = "35\n15\n12C(p,p)\nn\ny\n";
+  MemoryDisk fixed = disk, fitted = disk;
+  const Outcome on_fixed = run_with(fixed, {}, answers);
+  const Outcome on_fitted = run_with(fitted, {"--fit"}, answers);
+  ASSERT_EQ(0, on_fitted.status);
+  EXPECT_EQ(on_fixed.out, on_fitted.out);
+  EXPECT_EQ("", on_fitted.err);
+  EXPECT_NE(std::string::npos, fitted.files[kPlotFile].find("level labels left out for want of room"));
+}
+
 TEST(CommandLine, UsageErrorsWriteNoFile) {
   struct Case {
     std::vector<std::string> args;

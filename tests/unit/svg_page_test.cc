@@ -20,13 +20,12 @@ SvgPlot two_reactions() {
   svg.plot.reaction_codes = {"28Si(p,t)                ", "28Si(p,d)                "};
   svg.plot.level_labels = true;
   svg.plot.comments = {" The angle is out of range -- twice", ""};
+  svg.plot.ejectiles = {"t", "d"};
   svg.plot.sticks = {{12.887, 0, 0, 0}, {11.097, 0, 1.7973, 0}, {19.94, 1, 0, 0}, {15.2, 1, 0, 4.44}};
   svg.title = "Energy Distribution at  15.0 Degrees with  35.0 MeV Incident Beam";
-  svg.x_caption = "Ejectile kinetic energy (MeV)";
-  for (const PageStick& s : svg.plot.sticks)
-    svg.notes.push_back(
-        {1, "T_lab " + std::to_string(s.energy) + " MeV\nresidual_Ex_MeV " + std::to_string(s.residual_level)});
-  svg.notes[1].solution = 2;
+  for (PageStick& s : svg.plot.sticks)
+    s.details = "T_lab " + std::to_string(s.energy) + " MeV\nresidual_Ex_MeV " + std::to_string(s.residual_level);
+  svg.plot.sticks[1].rank = 2;
   return svg;
 }
 

@@ -91,6 +91,10 @@ TEST(Template, NamedLinesHoldWhatTheirNamesSay) {
       {kBandLinesFirstLine, "@with line"},
       {kBandLinesLastLine, "@line def"},
       {kBandLinesLastLine + 1, "@with string"},
+      {kColourMapLastLine, "@map color 15 to (0, 139, 0), \"green4\""},
+      {kColourMapLastLine + 1, "@reference date 0"},
+      {kXCaptionAnchorLine, "@    string 0.446078431373, 0.080882352941"},
+      {kXCaptionTextLine, "@    string def                                 \"Energy of Scattered Particle (MeV)\""},
   };
   for (const auto& c : cases) EXPECT_EQ(c.text, template_entry(c.number).text) << "line " << c.number;
   // Set s0's definition and nothing else: every line between names s0.

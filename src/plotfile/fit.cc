@@ -283,10 +283,14 @@ namespace {
 std::string level_text(double level) { return number(std::fabs(level) < 0.005 ? 0.0 : level, 2); }
 }  // namespace
 
-std::string fit_label_text(double residual_level, double ejectile_level, int rank) {
+std::string fit_label_text(double residual_level, double ejectile_level, int rank, std::string_view spin) {
   std::string text = level_text(residual_level);
   if (ejectile_level != 0) text += "+" + level_text(ejectile_level);
   if (rank == 2) text += 'b';
+  if (!spin.empty()) {
+    text += ' ';
+    text += spin;
+  }
   return text;
 }
 
@@ -572,7 +576,7 @@ FittedLayout fit_layout(const FittedPlot& plot) {
   for (std::size_t b = 0; b < requests.size(); ++b) {
     for (std::size_t i : layout.band_sticks[b]) {
       const PageStick& s = plot.sticks[i];
-      requests[b].push_back({s.energy, fit_label_text(s.residual_level, s.ejectile_level, s.rank),
+      requests[b].push_back({s.energy, fit_label_text(s.residual_level, s.ejectile_level, s.rank, s.residual_spin),
                              s.residual_level + s.ejectile_level, s.rank});
     }
   }
@@ -713,7 +717,7 @@ void write_level_labels(std::ostream& out, const FittedPlot& plot, const FittedL
     for (const PlacedLabel& p : labels.labels) {
       const PageStick& s = plot.sticks[layout.band_sticks[b][p.request]];
       string_block(out, "world", number(p.anchor_x, 4) + "," + number(p.anchor_y, 4), 90, labels.char_size,
-                   fit_label_text(s.residual_level, s.ejectile_level, s.rank));
+                   fit_label_text(s.residual_level, s.ejectile_level, s.rank, s.residual_spin));
     }
   }
   for (const BandLabels& labels : layout.bands)

@@ -172,8 +172,9 @@ BandLabels place_band_labels(const FitPage& page, int band, const std::vector<La
 
 // The text of a level label: the residual excitation in MeV with two
 // decimals, "+" and the ejectile's excitation when it is excited, and "b"
-// after the label of a level's second solution (rank 2).
-std::string fit_label_text(double residual_level, double ejectile_level, int rank = 1);
+// after the label of a level's second solution (rank 2); then, where the
+// level file gives it, the residual level's spin and parity ("1.80 2+").
+std::string fit_label_text(double residual_level, double ejectile_level, int rank = 1, std::string_view spin = {});
 
 // ---- The x axis ------------------------------------------------------------
 

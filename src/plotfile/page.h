@@ -23,12 +23,13 @@ namespace ferund {
 
 // One stick as a page receives it.
 struct PageStick {
-  double energy = 0;          // the ejectile's laboratory kinetic energy, MeV: the stick's x
-  std::int32_t band = 0;      // the reaction's band, 0 for the first reaction
-  double residual_level = 0;  // excitation of the residual, MeV
-  double ejectile_level = 0;  // excitation of the ejectile, MeV
-  int rank = 1;               // 1 the higher-energy solution of its combination, 2 the lower
-  std::string details{};      // the numbers behind the stick, a line each, for a page that shows them
+  double energy = 0;            // the ejectile's laboratory kinetic energy, MeV: the stick's x
+  std::int32_t band = 0;        // the reaction's band, 0 for the first reaction
+  double residual_level = 0;    // excitation of the residual, MeV
+  double ejectile_level = 0;    // excitation of the ejectile, MeV
+  int rank = 1;                 // 1 the higher-energy solution of its combination, 2 the lower
+  std::string details{};        // the numbers behind the stick, a line each, for a page that shows them
+  std::string residual_spin{};  // the residual level's spin and parity, "" where unknown
 };
 
 // The level labels of one band that a page had no room for.

@@ -148,7 +148,7 @@ void labels(std::ostream& out, const SvgPlot& svg, const FittedLayout& layout) {
           << number(svg_y(page.to_view_y(p.anchor_y))) << ") rotate(-90)\" font-size=\""
           << number(font_size(band.char_size)) << "\""
           << (s.ejectile_level != 0 ? std::string(" fill=\"") + kExcitedColour + "\"" : std::string()) << '>'
-          << svg_text(fit_label_text(s.residual_level, s.ejectile_level, s.rank)) << "</text>\n";
+          << svg_text(fit_label_text(s.residual_level, s.ejectile_level, s.rank, s.residual_spin)) << "</text>\n";
     }
   }
   out << "</g>\n";

@@ -26,10 +26,11 @@ std::string level_text(double level) {
   return buf;
 }
 
-Curve curve_of(const LevelCurve& level, int reaction, double excitation, const std::vector<TypedAngle>& angles) {
+Curve curve_of(const LevelCurve& level, int reaction, double excitation, const std::string& spin,
+               const std::vector<TypedAngle>& angles) {
   Curve curve;
   curve.reaction = reaction;
-  curve.label = level_text(excitation);
+  curve.label = spin.empty() ? level_text(excitation) : level_text(excitation) + " " + spin;
   for (const CurveSample& s : level.higher) curve.points.push_back({angles[s.angle_index].degrees, s.energy});
   if (level.largest_angle) {
     const CurvePoint edge{*level.largest_angle * 180 / kPi, level.largest_angle_energy};
@@ -61,7 +62,7 @@ CurvePlot run_curves(const std::vector<SweptReaction>& reactions, double beam_en
       const Combination c{r.ground.m1, r.ground.m2, r.ground.m3, r.ground.m4 + excitation, beam_energy, 0};
       const LevelCurve level = level_curve(c, radians);
       if (level.forbidden || (level.higher.empty() && level.lower.empty())) continue;
-      plot.curves.push_back(curve_of(level, r.band, excitation, angles));
+      plot.curves.push_back(curve_of(level, r.band, excitation, r.residual_spin(excitation), angles));
     }
   }
   return plot;

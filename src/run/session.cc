@@ -192,9 +192,10 @@ void Session::finish(bool level_labels) {
   std::vector<PageStick> sticks;
   sticks.reserve(sticks_.size());
   for (const Stick& s : sticks_) {
-    sticks.push_back({s.energy, s.band, s.residual_level, s.ejectile_level, s.rank, {}});
-    if (page_->shows_details())
-      sticks.back().details = stick_details(reactions_.at(static_cast<std::size_t>(s.band)), s, rigidity_charge_);
+    const SweptReaction& r = reactions_.at(static_cast<std::size_t>(s.band));
+    sticks.push_back(
+        {s.energy, s.band, s.residual_level, s.ejectile_level, s.rank, {}, r.residual_spin(s.residual_level)});
+    if (page_->shows_details()) sticks.back().details = stick_details(r, s, rigidity_charge_);
   }
   page_->finish(sticks, level_labels);
   page_->flush();

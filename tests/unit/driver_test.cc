@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/memory_disk.h"
+#include "support/run_outcome.h"
 
 namespace ferund {
 namespace {
@@ -24,23 +25,11 @@ namespace fs = std::filesystem;
 
 const fs::path kCases = fs::path(FERUND_E2E_DIR) / "cases";
 
-std::string slurp(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-struct Outcome {
-  int status;
-  std::string term, err;
-};
+using testing_support::Outcome;
+using testing_support::slurp;
 
 Outcome run_in_memory(MemoryDisk& disk, const std::string& answers) {
-  std::istringstream in(answers);
-  std::ostringstream term, err;
-  const int status = run_dialogue(in, term, err, disk);
-  return {status, term.str(), err.str()};
+  return testing_support::run_dialogue_with(disk, answers);
 }
 
 // Every end-to-end case that needs no file-system setup, run through the
@@ -63,7 +52,7 @@ TEST(Driver, EndToEndCasesGiveTheSameBytesInMemory) {
       if (fs::exists(data / f)) disk.files[f] = slurp(data / f);
     const Outcome out = run_in_memory(disk, slurp(c / "stdin"));
     const std::string name = c.filename().string();
-    EXPECT_EQ(slurp(c / "expected.stdout"), out.term) << name;
+    EXPECT_EQ(slurp(c / "expected.stdout"), out.out) << name;
     const std::string status = slurp(c / "expected.status");
     if (status.rfind("nonzero", 0) == 0) {
       EXPECT_NE(0, out.status) << name;

@@ -17,38 +17,18 @@
 #include "run/session.h"
 #include "run/stick_table.h"
 #include "support/memory_disk.h"
+#include "support/run_outcome.h"
 
 namespace ferund {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
+using testing_support::Outcome;
+using testing_support::run_with;
+using testing_support::slurp;
 
-MemoryDisk basic_disk() {
-  MemoryDisk disk;
-  const fs::path data = fs::path(FERUND_E2E_DIR) / "data" / "basic";
-  disk.files[kWalletFile] = slurp(data / kWalletFile);
-  disk.files[kLevelFile] = slurp(data / kLevelFile);
-  return disk;
-}
-
-struct Outcome {
-  int status;
-  std::string out, err;
-};
-
-Outcome run_with(MemoryDisk& disk, const std::vector<std::string>& args, const std::string& answers = "") {
-  std::istringstream in(answers);
-  std::ostringstream out, err;
-  const int status = run_program(args, in, out, err, disk);
-  return {status, out.str(), err.str()};
-}
+MemoryDisk basic_disk() { return testing_support::basic_disk(FERUND_E2E_DIR); }
 
 // The plot file without the message comments, which only a dialogue with
 // rejected codes has.

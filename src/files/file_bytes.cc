@@ -32,8 +32,8 @@ std::span<char> FileBytes::room() {
     if (!piece_) piece_ = std::make_unique<char[]>(kPiece);
     return {piece_.get(), std::min(left, kPiece)};
   }
-  if (buffer_.size() <= seen_) grow(seen_ + 1);
-  return {buffer_.data() + seen_, std::min(left, buffer_.size() - seen_)};
+  if (capacity_ <= seen_) grow(seen_ + 1);
+  return {buffer_.get() + seen_, std::min(left, capacity_ - seen_)};
 }
 
 void FileBytes::received(std::size_t count) {
@@ -41,12 +41,12 @@ void FileBytes::received(std::size_t count) {
     // Only the bytes up to the limit are the file's; one past it only says
     // that more follows.
     const std::size_t content = std::min(count, limit_ - std::min(limit_, seen_));
-    const bool same = seen_ + content <= old_used_ && std::memcmp(piece_.get(), buffer_.data() + seen_, content) == 0;
+    const bool same = seen_ + content <= old_used_ && std::memcmp(piece_.get(), buffer_.get() + seen_, content) == 0;
     if (!same) {
       // From here on the bytes go straight into place.
       matching_ = false;
-      if (buffer_.size() < seen_ + count) grow(seen_ + count);
-      std::memcpy(buffer_.data() + seen_, piece_.get(), count);
+      if (capacity_ < seen_ + count) grow(seen_ + count);
+      std::memcpy(buffer_.get() + seen_, piece_.get(), count);
     }
   }
   seen_ += count;
@@ -74,8 +74,14 @@ void FileBytes::receive(std::string_view file, std::size_t limit) {
 void FileBytes::grow(std::size_t at_least) {
   // Geometric growth, at once to the size the file is thought to have; the
   // bytes before seen_ are kept.
-  const std::size_t size = std::min(limit_ + 1, std::max({at_least, wanted_, 2 * buffer_.size(), std::size_t{4096}}));
-  buffer_.resize(size);
+  const std::size_t size = std::min(limit_ + 1, std::max({at_least, wanted_, 2 * capacity_, std::size_t{4096}}));
+  if (size <= capacity_) return;
+  // new char[] leaves the memory as the system gives it: no zeros written.
+  std::unique_ptr<char[]> grown(new char[size]);
+  const std::size_t kept = std::min(capacity_, std::max({used_, old_used_, seen_}));
+  if (kept > 0) std::memcpy(grown.get(), buffer_.get(), kept);
+  buffer_ = std::move(grown);
+  capacity_ = size;
 }
 
 }  // namespace ferund

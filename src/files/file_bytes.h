@@ -20,7 +20,7 @@ class FileBytes {
   FileBytes& operator=(const FileBytes&) = delete;
 
   // What the last reading gave: at most its limit of bytes.
-  std::string_view view() const { return {buffer_.data(), used_}; }
+  std::string_view view() const { return {buffer_.get(), used_}; }
   // The file held more than the limit of the last reading.
   bool truncated() const { return truncated_; }
   // Whether the last reading gave other bytes than the one before it. The
@@ -47,9 +47,11 @@ class FileBytes {
  private:
   void grow(std::size_t at_least);
 
-  // Its size is its high-water mark, so that memory is never filled twice;
+  // Its size is its high-water mark, so that memory is never filled twice
+  // (nor filled with zeros first: only read bytes are ever looked at);
   // used_ bytes of it are the file's.
-  std::string buffer_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t capacity_ = 0;
   std::size_t used_ = 0;
   bool known_ = false;  // buffer_[0, used_) is what a finished reading gave
   bool truncated_ = false;

@@ -54,16 +54,14 @@ class Sweep {
   // computed with mass 0, so it is named and the reaction gives nothing. A
   // photon (A 0) has no mass to look up.
   bool find_masses() {
-    double mev[4];
     for (std::size_t k = 0; k < 4; ++k) {
       const Partner& p = in_.partners[k];
-      mev[k] = p.mass_u * kMeVPerU;
       if (p.a >= 1 && p.mass_u == 0) {
         add_note(MissingMass{static_cast<Slot>(k), p.a, p.z});
         out_.masses_found = false;
       }
     }
-    out_.ground = {mev[kTarget], mev[kProjectile], mev[kEjectile], mev[kResidual]};
+    out_.ground = ground_masses(in_.partners);
     return out_.masses_found;
   }
 
@@ -212,6 +210,11 @@ class Sweep {
 };
 
 }  // namespace
+
+FourMasses ground_masses(const std::array<Partner, 4>& p) {
+  return {p[kTarget].mass_u * kMeVPerU, p[kProjectile].mass_u * kMeVPerU, p[kEjectile].mass_u * kMeVPerU,
+          p[kResidual].mass_u * kMeVPerU};
+}
 
 SweepResult sweep_reaction(const SweepInput& input, const StickSink& every_stick, const NoteSink& every_note) {
   return Sweep(input, every_stick, every_note).run();

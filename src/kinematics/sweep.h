@@ -93,6 +93,10 @@ struct SweepResult {
 // wallet loader turns excesses into u with 931.5; the two differ).
 inline constexpr double kMeVPerU = 931.50201416015625;
 
+// The partners' table masses in MeV, no excitation, in Slot order as
+// FourMasses (a partner without a table mass has 0).
+FourMasses ground_masses(const std::array<Partner, 4>& partners);
+
 // Receives every stick as it is computed, those beyond the room included.
 using StickSink = std::function<void(const Stick&)>;
 // Receives every note as it arises; the result then holds none, so a sweep

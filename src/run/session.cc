@@ -173,14 +173,9 @@ void Session::add_reaction(const Reaction& reaction, const std::vector<double>& 
   input.angles = std::move(angles);
   input.band = swept.band;
   input.room = sticks_.size() < static_cast<std::size_t>(kStickCapacity) ? kStickCapacity - sticks_.size() : 0;
-  // The masses in MeV, as the sweep takes them, for the table rows the sweep
+  // The masses in MeV as the sweep takes them, for the rows of the sticks it
   // hands on.
-  for (std::size_t k = 0; k < 4; ++k) {
-    const Partner& p = input.partners[k];
-    if (p.a >= 1 && p.mass_u == 0) swept.masses_known = false;
-  }
-  swept.ground = {input.partners[kTarget].mass_u * kMeVPerU, input.partners[kProjectile].mass_u * kMeVPerU,
-                  input.partners[kEjectile].mass_u * kMeVPerU, input.partners[kResidual].mass_u * kMeVPerU};
+  swept.ground = ground_masses(input.partners);
 
   std::optional<MergedNotes> merged;
   if (merge_notes_)
@@ -203,14 +198,12 @@ void Session::add_reaction(const Reaction& reaction, const std::vector<double>& 
   StickSink every_stick;
   if (stick_table_)
     every_stick = [&](const Stick& stick) {
-      const std::size_t a = stick.angle_index;
-      const double degrees = a < typed_angles.size() ? typed_angles[a].degrees : stick.angle * 180 / kPi;
-      stick_table_->write(stick_row(swept, stick, degrees, rigidity_charge_));
+      // The angle as typed, not as it comes back from radians.
+      stick_table_->write(stick_row(swept, stick, typed_angles.at(stick.angle_index).degrees, rigidity_charge_));
     };
 
   const SweepResult result = sweep_reaction(input, every_stick, every_note);
   if (merged) merged->finish();
-  swept.ground = result.ground;
   swept.masses_known = result.masses_found;
   sticks_.insert(sticks_.end(), result.sticks.begin(), result.sticks.end());
   if (stick_table_) stick_table_->check();

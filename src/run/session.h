@@ -100,7 +100,8 @@ class Session {
   std::vector<double> levels_of(const Nuclide& nuclide);
   void plot_comment(std::string_view line);
   void check_plot();
-  // The terminal line (and plot comment) of one note, one way or the other.
+  // The dialogue's line of one note: first to the plot file as a comment
+  // where it goes there, then to the terminal.
   void write_note(const SweepNote& note);
   void write_reach_rows(const SweptReaction& swept, const std::vector<double>& beam_energies);
 

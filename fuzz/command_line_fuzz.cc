@@ -39,9 +39,10 @@ struct LongOption {
   std::string_view name;
   bool takes_value;
 };
-constexpr LongOption kLong[] = {{"energy", true},   {"angle", true},  {"labels", false}, {"output", true},
-                                {"wallet", true},   {"levels", true}, {"table", true},   {"charge", true},
-                                {"identify", true}, {"fit", false},   {"help", false},   {"version", false}};
+constexpr LongOption kLong[] = {{"energy", true},   {"angle", true},    {"labels", false}, {"output", true},
+                                {"wallet", true},   {"levels", true},   {"table", true},   {"charge", true},
+                                {"identify", true}, {"fit", false},     {"help", false},   {"version", false},
+                                {"reach", true},    {"tolerance", true}};
 constexpr std::string_view kShortWithValue = "Eao", kShortAlone = "lhV";
 
 // The operands as GNU option rules make them; nothing when the options

@@ -101,6 +101,22 @@ std::optional<std::int32_t> element_charge(std::string_view symbol, int letters)
 
 }  // namespace
 
+std::string nuclide_name(const Nuclide& n, NameStyle style) {
+  if (n.a == 0 && n.z == 0) return "g";
+  if (n.a == -1 && n.z == -1) return "e";
+  if (n.z == 0) return n.a == 1 ? "n" : std::to_string(n.a) + "n";
+  if (style == NameStyle::kParticle)
+    for (const Particle& p : kParticles)
+      if (p.a == n.a && p.z == n.z) return std::string(1, static_cast<char>(p.symbol - 'A' + 'a'));
+  std::string symbol;
+  for (const Element& e : kOneLetter)
+    if (e.z == n.z) symbol = e.symbol;
+  for (const Element& e : kTwoLetter)
+    if (e.z == n.z) symbol = {e.symbol[0], static_cast<char>(e.symbol[1] - 'A' + 'a')};
+  if (symbol.empty()) return std::to_string(n.a) + "[Z=" + std::to_string(n.z) + "]";
+  return std::to_string(n.a) + symbol;
+}
+
 std::array<char, 2> upper_case_symbol(std::array<char, 2> text, int n) {
   for (int i = 0; i < n && i < 2; ++i) {
     auto at = kLowerCase.find(text[static_cast<std::size_t>(i)]);
@@ -127,17 +143,6 @@ NuclideLookup lookup_nuclide(const TokenField& field, int length) {
   return {nuclide->z > nuclide->a ? LookupStatus::kZAboveA : LookupStatus::kFound, *nuclide};
 }
 
-std::string nuclide_name(const Nuclide& nuclide) {
-  for (const Particle& p : kParticles)
-    if (p.a == nuclide.a && p.z == nuclide.z) return std::string(1, static_cast<char>(kLowerCase[kUpperCase.find(p.symbol)]));
-  std::string symbol;
-  for (const Element& e : kOneLetter)
-    if (e.z == nuclide.z) symbol = e.symbol;
-  for (const Element& e : kTwoLetter)
-    if (e.z == nuclide.z) symbol = std::string(1, e.symbol[0]) + kLowerCase[kUpperCase.find(e.symbol[1])];
-  if (symbol.empty()) symbol = "Z=" + std::to_string(nuclide.z);
-  return std::to_string(nuclide.a) + symbol;
-}
 
 namespace {
 

@@ -31,14 +31,20 @@ struct NuclideLookup {
 // the symbol; a token without digits must be a light particle (P N D T A G E).
 NuclideLookup lookup_nuclide(const TokenField& field, int length);
 
-// The name reaction codes give a nuclide: a light particle's letter ("p",
-// "n", "d", "t", "a", "g", "e"), otherwise the mass number and the element
-// symbol ("3He", "28Si", "103Lw"); a Z outside the table shows as "Z=120".
-std::string nuclide_name(const Nuclide& nuclide);
-
 // The message lines of a failed lookup, in the order the terminal shows them
 // (an empty line first); none for a found nuclide.
 std::vector<std::string> lookup_message(const NuclideLookup& lookup, const TokenField& field);
+
+// How a found nuclide is written. As a nucleus, by its mass number and
+// element symbol in mixed case (1H, 4He, 26Si; element 103 is 103Lw); as a
+// particle, the way a code writes it between the parentheses: the light
+// particles by their letters (p, d, t, a), any other nuclide as a nucleus.
+// The neutron, the gamma and the electron have no element symbol and are n,
+// g and e either way (a neutral nucleus of more nucleons is 2n, 3n ...). A
+// charge beyond the element table shows as the mass number and the charge:
+// 300[Z=120].
+enum class NameStyle { kNucleus, kParticle };
+std::string nuclide_name(const Nuclide& nuclide, NameStyle style);
 
 // The reason of a failed lookup in a few words, for one-line error reports:
 // "element 28Sx not found", "Z = 7 is greater than A = 1 in 1n".

@@ -100,4 +100,9 @@ Reaction read_reaction(std::istream& in, std::ostream& term, const CommentSink& 
   }
 }
 
+std::string reaction_name(const Reaction& r) {
+  return nuclide_name(r.target, NameStyle::kNucleus) + '(' + nuclide_name(r.projectile, NameStyle::kParticle) + ',' +
+         nuclide_name(r.ejectile, NameStyle::kParticle) + ')' + nuclide_name(r.residual, NameStyle::kNucleus);
+}
+
 }  // namespace ferund

@@ -49,6 +49,11 @@ struct CodeCheck {
 // to another A or Z is refused.
 CodeCheck check_code(std::string_view code);
 
+// The reaction as a code names it, whatever its case and whether the
+// residual was typed: 28Si(p,t)26Si, 1H(16O,a)13N (nuclide_name: target and
+// residual as nuclei, projectile and ejectile as particles).
+std::string reaction_name(const Reaction& reaction);
+
 // The retype text: 30 characters, written to the terminal without a line end.
 inline constexpr std::string_view kRetype = " ERROR--Retype reaction code: ";
 

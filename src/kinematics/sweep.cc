@@ -24,7 +24,8 @@ struct Place {
 
 class Sweep {
  public:
-  Sweep(const SweepInput& input, const StickSink& sink) : in_(input), sink_(sink) {
+  Sweep(const SweepInput& input, const StickSink& sink, const NoteSink& note_sink)
+      : in_(input), sink_(sink), note_sink_(note_sink) {
     for (std::size_t a = 0; a < in_.angles.size(); ++a)
       if (std::isfinite(in_.angles[a])) last_finite_angle_ = a;
   }
@@ -53,16 +54,14 @@ class Sweep {
   // computed with mass 0, so it is named and the reaction gives nothing. A
   // photon (A 0) has no mass to look up.
   bool find_masses() {
-    double mev[4];
     for (std::size_t k = 0; k < 4; ++k) {
       const Partner& p = in_.partners[k];
-      mev[k] = p.mass_u * kMeVPerU;
       if (p.a >= 1 && p.mass_u == 0) {
-        out_.notes.push_back(MissingMass{static_cast<Slot>(k), p.a, p.z});
+        add_note(MissingMass{static_cast<Slot>(k), p.a, p.z});
         out_.masses_found = false;
       }
     }
-    out_.ground = {mev[kTarget], mev[kProjectile], mev[kEjectile], mev[kResidual]};
+    out_.ground = ground_masses(in_.partners);
     return out_.masses_found;
   }
 
@@ -89,7 +88,7 @@ class Sweep {
       }
     }
     if (!pass.solved && !pass.beyond_cone && pass.first_threshold)
-      out_.notes.push_back(BelowThreshold{projectile_level, at.beam_energy, *pass.first_threshold});
+      add_note(BelowThreshold{projectile_level, at.beam_energy, *pass.first_threshold, beam});
   }
 
   // One combination of levels over the angles; true when its residual level
@@ -97,6 +96,7 @@ class Sweep {
   // without an angle nothing is examined.
   bool sweep_level(const Place& at, Pass& pass) {
     if (in_.angles.empty()) return false;
+    ++combination_;
     const FourMasses m{out_.ground.m1, at.projectile_level + out_.ground.m2, at.ejectile_level + out_.ground.m3,
                        at.residual_level + out_.ground.m4};
     const Channel channel = open_channel(m, at.beam_energy);
@@ -140,9 +140,16 @@ class Sweep {
   }
 
   void note_beyond_cone(const Place& at, std::size_t angle, const Channel& channel, Pass& pass) {
-    out_.notes.push_back(BeyondLargestAngle{at.projectile_level, at.beam_energy, at.ejectile_level, at.residual_level,
-                                            in_.angles[angle], channel.thmax});
+    add_note(BeyondLargestAngle{at.projectile_level, at.beam_energy, at.ejectile_level, at.residual_level,
+                                in_.angles[angle], channel.thmax, at.beam_index, angle, combination_ - 1});
     pass.beyond_cone = true;
+  }
+
+  void add_note(const SweepNote& note) {
+    if (note_sink_)
+      note_sink_(note);
+    else
+      out_.notes.push_back(note);
   }
 
   // Whether a laboratory energy can still change the result: a stick may be
@@ -168,7 +175,7 @@ class Sweep {
         ++stored;
       } else if (!out_.capacity_reached) {
         out_.capacity_reached = true;
-        out_.notes.push_back(CapacityReached{});
+        add_note(CapacityReached{});
       }
     }
     for (std::size_t s = 0; s < static_cast<std::size_t>(r.count); ++s) {
@@ -195,6 +202,8 @@ class Sweep {
 
   const SweepInput& in_;
   const StickSink& sink_;
+  const NoteSink& note_sink_;
+  std::size_t combination_ = 0;                       // combinations examined so far
   std::optional<std::size_t> last_finite_angle_;      // the angles beyond it give nothing
   std::vector<double> levels_ = in_.residual_levels;  // the residual levels of the current pass
   SweepResult out_;
@@ -202,8 +211,13 @@ class Sweep {
 
 }  // namespace
 
-SweepResult sweep_reaction(const SweepInput& input, const StickSink& every_stick) {
-  return Sweep(input, every_stick).run();
+FourMasses ground_masses(const std::array<Partner, 4>& p) {
+  return {p[kTarget].mass_u * kMeVPerU, p[kProjectile].mass_u * kMeVPerU, p[kEjectile].mass_u * kMeVPerU,
+          p[kResidual].mass_u * kMeVPerU};
+}
+
+SweepResult sweep_reaction(const SweepInput& input, const StickSink& every_stick, const NoteSink& every_note) {
+  return Sweep(input, every_stick, every_note).run();
 }
 
 }  // namespace ferund

@@ -63,6 +63,10 @@ struct BeyondLargestAngle {
   double projectile_level = 0, beam_energy = 0, ejectile_level = 0, residual_level = 0;  // MeV
   double angle = 0;                                                                      // rad
   double largest_angle = 0;                                                              // rad
+  std::size_t beam_index = 0, angle_index = 0;  // in SweepInput::beam_energies and ::angles
+  // The combination of levels and beam energy, counted in the sweep's order
+  // from 0: the notes of one combination share it.
+  std::size_t combination = 0;
 };
 // The first stick turned away for want of room.
 struct CapacityReached {};
@@ -72,6 +76,7 @@ struct CapacityReached {};
 struct BelowThreshold {
   double projectile_level = 0, beam_energy = 0;  // MeV
   double threshold = 0;                          // laboratory beam energy, MeV
+  std::size_t beam_index = 0;                    // in SweepInput::beam_energies
 };
 using SweepNote = std::variant<MissingMass, BeyondLargestAngle, CapacityReached, BelowThreshold>;
 
@@ -79,7 +84,7 @@ struct SweepResult {
   FourMasses ground;                         // the partners' table masses in MeV, no excitation
   bool masses_found = true;                  // every partner with A >= 1 has a table mass
   std::vector<Stick> sticks;                 // in the order found, at most `room`
-  std::vector<SweepNote> notes;              // in the order they arose
+  std::vector<SweepNote> notes;              // in the order they arose (none when a note sink took them)
   bool capacity_reached = false;             // a stick was turned away for want of room
   std::vector<double> residual_levels_left;  // after the strikes of the last beam energy
 };
@@ -88,12 +93,21 @@ struct SweepResult {
 // wallet loader turns excesses into u with 931.5; the two differ).
 inline constexpr double kMeVPerU = 931.50201416015625;
 
+// The partners' table masses in MeV, no excitation, in Slot order as
+// FourMasses (a partner without a table mass has 0).
+FourMasses ground_masses(const std::array<Partner, 4>& partners);
+
 // Receives every stick as it is computed, those beyond the room included.
 using StickSink = std::function<void(const Stick&)>;
+// Receives every note as it arises; the result then holds none, so a sweep
+// with many notes (an angle scan beyond a cone at many beam energies) costs
+// no memory for them.
+using NoteSink = std::function<void(const SweepNote&)>;
 
-// Without a sink, once the room is used up the sweep computes only what can
-// still change its result: the cone of each level for the out-of-range
-// notes and the strikes of forbidden levels, but no laboratory energy.
-SweepResult sweep_reaction(const SweepInput& input, const StickSink& every_stick = {});
+// Without a stick sink, once the room is used up the sweep computes only
+// what can still change its result: the cone of each level for the
+// out-of-range notes and the strikes of forbidden levels, but no laboratory
+// energy.
+SweepResult sweep_reaction(const SweepInput& input, const StickSink& every_stick = {}, const NoteSink& every_note = {});
 
 }  // namespace ferund

@@ -23,6 +23,8 @@ enum class Id {
   kTable,
   kCharge,
   kIdentify,
+  kTolerance,
+  kReach,
   kFit,
   kCurves,
   kCurveLevels,
@@ -47,6 +49,7 @@ constexpr OptionSpec kSpecs[] = {
     {"help", 'h', false, Id::kHelp},      {"version", 'V', false, Id::kVersion},
     {"curves", 0, true, Id::kCurves},     {"curve-levels", 0, true, Id::kCurveLevels},
     {"masses", 0, true, Id::kMasses},
+    {"reach", 0, true, Id::kReach},       {"tolerance", 0, true, Id::kTolerance},
 };
 
 std::vector<std::string> split(const std::string& text, char separator) {
@@ -239,6 +242,19 @@ std::string apply(const OptionSpec& spec, const std::string& value, Options& opt
       if (error.empty()) options.table = std::move(table);
       return error;
     }
+    case Id::kReach: {
+      std::string reach;
+      std::string error = file_name(reach);
+      if (error.empty()) options.reach = std::move(reach);
+      return error;
+    }
+    case Id::kTolerance: {
+      const auto kev = decimal_to_double(value);
+      if (!kev) return name + ": \"" + value + "\" is not a number";
+      if (!(*kev >= 0) || !std::isfinite(*kev)) return name + ": the tolerance must be 0 keV or more";
+      options.tolerance_kev = *kev;
+      return {};
+    }
     case Id::kCurves: {
       std::string curves;
       std::string error = file_name(curves);
@@ -405,6 +421,7 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments) 
     if (!options.identify.empty()) return fail("--identify needs reactions on the command line");
     if (options.curves) return fail("--curves needs reactions on the command line");
   }
+  if (options.tolerance_kev && options.identify.empty()) return fail("--tolerance needs --identify");
   for (std::size_t i = 0; i < options.codes.size(); ++i) {
     ArgumentCheck check = check_argument(options.codes[i]);
     if (!check.reaction) return fail(reaction_text(i, options.codes[i]) + ": " + check.reason);
@@ -446,7 +463,14 @@ std::string usage_text() {
              "      --charge LIST    charge states of the ejectile for B rho, integers from 1\n"
              "                       to its Z (default its Z; the table uses the first)\n"
              "      --identify LIST  measured ejectile energies in MeV: the residual\n"
-             "                       excitation each means and the nearest level\n"
+             "                       excitation each means and the nearest level, for every\n"
+             "                       reaction, ejectile level, energy and angle (CSV on\n"
+             "                       standard output)\n"
+             "      --tolerance KEV  how far from a level a reading still matches it\n"
+             "                       (default 100 keV)\n"
+             "      --reach FILE     per reaction, energy and level: Q, threshold, whether\n"
+             "                       reachable and the largest angle, as CSV; - for\n"
+             "                       standard output\n"
              "      --fit            a page that fits the sticks: every reaction named,\n"
              "                       labels apart, excited ejectile levels in a second colour\n"
              "      --curves FILE    the ejectile's energy against the angle for the lowest\n"
@@ -462,9 +486,9 @@ std::string usage_text() {
              "20 angles). A range runs from START by STEP and includes STOP only when the\n"
              "steps meet it (0:180:1 is 181 angles, 0:10:4 is 0,4,8); at most ") +
          std::to_string(kListCapacity) + " values.\n" +
-         "-E, -a, -l, --identify and --curves need reactions; the other options (--fit among them)\n"
-         "work with the dialogue as well. Options and reactions may come in any order;\n"
-         "after -- every argument is a reaction.\n"
+         "-E, -a, -l, --identify, --tolerance and --curves need reactions; the other options\n"
+         "(--fit among them) work with the dialogue as well. Options and reactions may come\n"
+         "in any order; after -- every argument is a reaction.\n"
          "\n"
          "Exit status: 0 done, 1 the run failed, 2 a usage error.\n";
 }

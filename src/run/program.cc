@@ -1,5 +1,12 @@
 #include "run/program.h"
 
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <sstream>
+
+#include "base/capacity.h"
 #include "base/failure.h"
 #include "files/descriptor_stream.h"
 #include "input/reaction.h"
@@ -22,6 +29,44 @@ int usage_error(std::ostream& err, const std::string& reason) {
   err.flush();
   return 2;
 }
+
+// Where a table goes while the run sweeps: into its file (written under a
+// temporary name and put in place when complete), to standard output for
+// "-", or, for "-" in the dialogue, whose questions are on standard output,
+// into a buffer written out before "Done".
+class TableStream {
+ public:
+  TableStream(Disk& disk, std::ostream& out, const std::string& name, bool buffered) : out_(out) {
+    if (name != "-")
+      file_ = disk.create_output(name);
+    else if (buffered)
+      buffer_.emplace();
+  }
+  std::ostream& stream() {
+    if (file_) return file_->stream();
+    if (buffer_) return *buffer_;
+    return out_;
+  }
+  std::function<void()> check() {
+    if (file_) return [this] { file_->check(); };
+    if (buffer_) return [] {};
+    return [this] { check_output(out_); };
+  }
+  void finish() {
+    if (file_) {
+      file_->commit();
+      return;
+    }
+    if (buffer_) out_ << buffer_->view();
+    out_.flush();
+    check_output(out_);
+  }
+
+ private:
+  std::ostream& out_;
+  std::unique_ptr<OutputFile> file_;
+  std::optional<std::ostringstream> buffer_;
+};
 
 // The table goes to standard output for "-", else into its file.
 void write_output(Disk& disk, std::ostream& out, const std::string& name, const std::string& text) {
@@ -65,15 +110,24 @@ int run_program(const std::vector<std::string>& arguments, std::istream& in, std
   // The dialogue's notes share the terminal with its prompts, which stay as
   // they are; a scripted run's go to standard error.
   session.note_left_out_labels(scripted);
-  // The stick table, when asked for, once the plot file is complete.
-  auto write_table = [&] {
-    if (options.table)
-      write_output(disk, out, *options.table,
-                   stick_table(session.reactions(), session.sticks(), session.angles(), options.table_charge()));
+  session.merge_notes(scripted);
+  std::optional<TableStream> table, reach;
+  // The tables, complete once the plot file is.
+  auto finish_tables = [&] {
+    if (table) table->finish();
+    if (reach) reach->finish();
   };
   try {
+    if (options.table) {
+      table.emplace(disk, out, *options.table, !scripted);
+      session.write_stick_table(table->stream(), table->check());
+    }
+    if (options.reach) {
+      reach.emplace(disk, out, *options.reach, !scripted);
+      session.write_reach_table(reach->stream(), reach->check());
+    }
     if (!scripted) {
-      dialogue(in, out, session, write_table);
+      dialogue(in, out, session, finish_tables);
       return 0;
     }
     const std::vector<double> energies =
@@ -86,11 +140,17 @@ int run_program(const std::vector<std::string>& arguments, std::istream& in, std
       session.add_reaction(reaction, energies, angles);
     }
     check_output(out);
+    if (const std::uint64_t beyond = session.table_sticks_beyond_plot(); beyond > 0)
+      err << "ferund: the stick table holds " << beyond << (beyond == 1 ? " stick" : " sticks") << " beyond the plot's "
+          << kStickCapacity << '\n';
     session.finish(options.level_labels);
-    write_table();
-    if (!options.identify.empty())
-      write_output(disk, out, "-",
-                   identify_peaks(session.reactions(), options.identify, energies[0], angles[0].radians));
+    finish_tables();
+    if (!options.identify.empty()) {
+      write_identification(out, session.reactions(), options.identify, energies, angles,
+                           options.tolerance_kev.value_or(kDefaultToleranceKeV));
+      out.flush();
+      check_output(out);
+    }
     if (options.curves) {
       const CurvePlot curves =
           run_curves(session.reactions(), energies[0], options.angles.empty() ? default_curve_angles() : options.angles,

@@ -3,6 +3,7 @@
 #include "base/capacity.h"
 #include "base/failure.h"
 #include "base/lines.h"
+#include "base/units.h"
 #include "files/file_error.h"
 #include "input/nuclide.h"
 #include "plotfile/fit.h"
@@ -140,13 +141,53 @@ std::vector<double> Session::levels_of(const Nuclide& nuclide) {
   return levels;
 }
 
+template <class Row>
+struct Session::TableOutput {
+  TableOutput(std::ostream& out, Columns<Row> columns, std::function<void()> check_stream)
+      : writer(out, columns), check(std::move(check_stream)) {}
+  void write(const Row& row) {
+    writer.write(row);
+    // A failed write (a full disk, a closed pipe) ends a long scan early.
+    if (writer.rows() % 4096 == 0) check();
+  }
+  TableWriter<Row> writer;
+  std::function<void()> check;
+};
+
+void Session::write_stick_table(std::ostream& out, std::function<void()> check) {
+  stick_table_ = std::make_unique<TableOutput<StickRow>>(out, stick_columns(), std::move(check));
+}
+
+void Session::write_reach_table(std::ostream& out, std::function<void()> check) {
+  reach_table_ = std::make_unique<TableOutput<ReachRow>>(out, reach_columns(), std::move(check));
+}
+
+std::uint64_t Session::table_sticks_beyond_plot() const {
+  if (!stick_table_) return 0;
+  return stick_table_->writer.rows() - sticks_.size();
+}
+
+void Session::write_note(const SweepNote& note) {
+  const std::string line = sweep_note_line(note, names_.wallet);
+  if (sweep_note_in_plot(note)) plot_comment(line);
+  notes_ << line << '\n';
+}
+
+void Session::write_reach_rows(const SweptReaction& swept, const std::vector<double>& beam_energies) {
+  // Without every mass the reaction has no kinematics (its note says which).
+  if (!reach_table_ || !swept.masses_known) return;
+  for (const double beam : beam_energies)
+    for (const double ejectile_level : swept.ejectile_levels)
+      for (const double residual_level : swept.residual_levels)
+        reach_table_->write(reach_row(swept, beam, ejectile_level, residual_level));
+}
+
 void Session::add_reaction(const Reaction& reaction, const std::vector<double>& beam_energies,
                            const std::vector<TypedAngle>& typed_angles) {
   std::vector<double> angles;
+  angles.reserve(typed_angles.size());
   for (const TypedAngle& a : typed_angles) angles.push_back(a.radians);
-  SweptReaction swept;
-  swept.reaction = reaction;
-  swept.band = static_cast<std::int32_t>(reactions_.size());
+  SweptReaction swept = swept_reaction(reaction, static_cast<std::int32_t>(reactions_.size()));
 
   SweepInput input;
   const Nuclide* slots[4] = {&reaction.target, &reaction.projectile, &reaction.ejectile, &reaction.residual};
@@ -159,25 +200,47 @@ void Session::add_reaction(const Reaction& reaction, const std::vector<double>& 
   swept.ejectile_levels = input.ejectile_levels;
   swept.ejectile_spins = levels_.spin_parities(reaction.ejectile.a, reaction.ejectile.z);
   input.beam_energies = beam_energies;
-  input.angles = angles;
+  input.angles = std::move(angles);
   input.band = swept.band;
   input.room = sticks_.size() < static_cast<std::size_t>(kStickCapacity) ? kStickCapacity - sticks_.size() : 0;
+  // The masses in MeV as the sweep takes them, for the rows of the sticks it
+  // hands on.
+  swept.ground = ground_masses(input.partners);
 
-  const SweepResult result = sweep_reaction(input);
-  swept.ground = result.ground;
-  swept.masses_known = result.masses_found;
-  for (const SweepNote& note : result.notes) {
+  std::optional<MergedNotes> merged;
+  if (merge_notes_)
+    merged.emplace(swept.name, names_.wallet, typed_angles, [this](const NoteLine& line) {
+      if (line.in_plot) plot_comment(" " + line.text);
+      notes_ << "ferund: " << line.text << '\n';
+    });
+  const NoteSink every_note = [&](const SweepNote& note) {
     if (std::holds_alternative<CapacityReached>(note)) {
-      if (capacity_note_given_) continue;  // the note comes once per run
+      if (capacity_note_given_) return;  // the note comes once per run
       capacity_note_given_ = true;
+      notes_ << sweep_note_line(note, names_.wallet) << '\n';
+      return;
     }
-    const std::string line = sweep_note_line(note, names_.wallet);
-    if (sweep_note_in_plot(note)) plot_comment(line);
-    notes_ << line << '\n';
-  }
+    if (merged)
+      merged->take(note);
+    else
+      write_note(note);
+  };
+  StickSink every_stick;
+  if (stick_table_)
+    every_stick = [&](const Stick& stick) {
+      // The angle as typed, not as it comes back from radians.
+      stick_table_->write(stick_row(swept, stick, typed_angles.at(stick.angle_index).degrees, rigidity_charge_));
+    };
+
+  const SweepResult result = sweep_reaction(input, every_stick, every_note);
+  if (merged) merged->finish();
+  swept.masses_known = result.masses_found;
   sticks_.insert(sticks_.end(), result.sticks.begin(), result.sticks.end());
+  if (stick_table_) stick_table_->check();
+  write_reach_rows(swept, beam_energies);
+  if (reach_table_) reach_table_->check();
   if (swept.band == 0) angles_ = typed_angles;
-  page_->reaction(reaction.code, nuclide_name(reaction.ejectile), swept.band, beam_energies.at(0), angles.at(0));
+  page_->reaction(reaction.code, nuclide_name(reaction.ejectile, NameStyle::kParticle), swept.band, beam_energies.at(0), input.angles.at(0));
   check_plot();
   reactions_.push_back(std::move(swept));
 }

@@ -4,6 +4,7 @@
 // and the sticks they gave. The dialogue and the command line both drive a
 // Session, so the same answers give the same files.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -20,6 +21,8 @@
 #include "nucdata/mass_table.h"
 #include "nucdata/wallet.h"
 #include "plotfile/page.h"
+#include "run/swept_reaction.h"
+#include "run/tables.h"
 
 namespace ferund {
 
@@ -36,24 +39,6 @@ struct FileNames {
   std::string plot = kPlotFile;
 };
 
-// A reaction as the run computed it: what a stick table or a peak
-// identification needs beside the sticks.
-struct SweptReaction {
-  Reaction reaction;
-  std::int32_t band = 0;
-  FourMasses ground;                        // table masses in MeV, no excitation
-  bool masses_known = true;                 // every partner with A >= 1 has a mass
-  std::vector<double> residual_levels;      // as loaded, before the sweep struck any
-  std::vector<std::string> residual_spins;  // the spin-parity of each, "" where unknown
-  std::vector<double> ejectile_levels;      // as loaded
-  std::vector<std::string> ejectile_spins;
-
-  // The spin-parity of the residual's or the ejectile's level of this
-  // energy (the first listed at it), "" where the level file gives none.
-  std::string residual_spin(double level) const;
-  std::string ejectile_spin(double level) const;
-};
-
 class Session {
  public:
   // Notes for the user (out of range, missing masses or levels, capacities)
@@ -63,8 +48,8 @@ class Session {
   // The page the plot file shows (before open_plot; the fixed page unless
   // another is chosen).
   void choose_page(PageKind kind) { page_kind_ = kind; }
-  // The charge state a page's rigidity is shown for (the ejectile's Z when
-  // none is given).
+  // The charge state a page's rigidity and the stick table are shown for
+  // (the ejectile's Z when none is given).
   void set_rigidity_charge(std::optional<int> charge) { rigidity_charge_ = charge; }
   // The kinematics with nuclear masses: each partner's atomic mass less Z
   // electron masses (the binding of the electrons neglected), as a bare ion
@@ -76,6 +61,20 @@ class Session {
   // dialogue's terminal shows only what it always has).
   void note_left_out_labels(bool on) { left_out_notes_ = on; }
   ~Session();
+
+  // The tables written while the run sweeps, each from its header on: the
+  // stick table gets every stick, those beyond the plot's capacity
+  // included; the reach table every reaction, beam energy, ejectile level
+  // and residual level. `check` throws when a write to the stream failed
+  // (it is called now and then, so that a failed write ends a long scan).
+  void write_stick_table(std::ostream& out, std::function<void()> check);
+  void write_reach_table(std::ostream& out, std::function<void()> check);
+  // The sweep's notes merged, one line per reaction, beam energy and kind,
+  // "ferund: " in front on the terminal and as comments in the plot file (a
+  // scripted run); otherwise one line per note, as the dialogue has them.
+  void merge_notes(bool merged) { merge_notes_ = merged; }
+  // The sticks the stick table holds beyond those of the plot.
+  std::uint64_t table_sticks_beyond_plot() const;
 
   bool plot_open() const { return page_ != nullptr; }
   // Creates the plot file and starts its page.
@@ -116,6 +115,14 @@ class Session {
   std::vector<double> levels_of(const Nuclide& nuclide);
   void plot_comment(std::string_view line);
   void check_plot();
+  // The dialogue's line of one note: first to the plot file as a comment
+  // where it goes there, then to the terminal.
+  void write_note(const SweepNote& note);
+  void write_reach_rows(const SweptReaction& swept, const std::vector<double>& beam_energies);
+
+  // A table being written: its rows, and the check of its stream.
+  template <class Row>
+  struct TableOutput;
 
   Disk& disk_;
   std::ostream& notes_;
@@ -136,7 +143,10 @@ class Session {
   bool capacity_note_given_ = false;
   bool plot_replaced_ = false;
   bool left_out_notes_ = false;
+  bool merge_notes_ = false;
   std::vector<TypedAngle> angles_;
+  std::unique_ptr<TableOutput<StickRow>> stick_table_;
+  std::unique_ptr<TableOutput<ReachRow>> reach_table_;
 };
 
 }  // namespace ferund

@@ -1,64 +1,28 @@
 #include "run/stick_table.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <numeric>
 
 #include "base/units.h"
 #include "kinematics/observables.h"
+#include "run/tables.h"
 
 namespace ferund {
 namespace {
 
 constexpr double kDegreesPerRadian = 180 / kPi;
 
-std::string code_text(const Reaction& reaction) {
-  std::string code = reaction.code;
-  while (!code.empty() && code.back() == ' ') code.pop_back();
-  return code;
-}
-
-// The angle as typed where the run has it, else from radians.
-double degrees_of(const Stick& stick, const std::vector<TypedAngle>& angles) {
-  if (stick.angle_index < angles.size()) return angles[stick.angle_index].degrees;
-  return stick.angle * kDegreesPerRadian;
-}
+// Where one candidate came from, and what it is sorted by.
+struct Key {
+  double size;  // |difference| in keV, infinite without a nearest level
+  std::uint32_t beam, angle, reaction, ejectile_level;
+};
 
 }  // namespace
-
-std::string shortest(double value) {
-  char buf[64];
-  const auto r = std::to_chars(buf, buf + sizeof buf, value);
-  return std::string(buf, r.ptr);
-}
-
-std::string csv_field(const std::string& text) {
-  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-  std::string quoted = "\"";
-  for (char c : text) {
-    if (c == '"') quoted += '"';
-    quoted += c;
-  }
-  return quoted + '"';
-}
-
-std::string stick_table(const std::vector<SweptReaction>& reactions, const std::vector<Stick>& sticks,
-                        const std::vector<TypedAngle>& angles, std::optional<int> charge) {
-  std::string out = std::string(kStickTableHeader) + "\n";
-  for (const Stick& s : sticks) {
-    const SweptReaction& r = reactions.at(static_cast<std::size_t>(s.band));
-    const StickFacts f = stick_facts(r.ground, s, charge ? *charge : r.reaction.ejectile.z);
-    const StickPhysics& p = f.physics;
-    out += std::to_string(s.band) + ',' + csv_field(code_text(r.reaction)) + ',' + shortest(s.beam_energy) + ',' +
-           shortest(degrees_of(s, angles)) + ',' + shortest(s.ejectile_level) + ',' + shortest(s.residual_level) + ',' +
-           std::to_string(f.rank) + ',' + shortest(s.cm_angle * kDegreesPerRadian) + ',' + shortest(s.energy) + ',' +
-           shortest(p.q_value) + ',' + shortest(p.recoil_energy) + ',' + shortest(p.recoil_angle * kDegreesPerRadian) +
-           ',' + shortest(p.jacobian) + ',' + (f.rigidity ? shortest(*f.rigidity) : std::string()) + '\n';
-  }
-  return out;
-}
 
 std::string stick_details(const SweptReaction& r, const Stick& s, std::optional<int> charge) {
   const auto fixed = [](double value, int decimals) {
@@ -67,7 +31,7 @@ std::string stick_details(const SweptReaction& r, const Stick& s, std::optional<
     return std::string(buf);
   };
   const StickFacts f = stick_facts(r.ground, s, charge ? *charge : r.reaction.ejectile.z);
-  std::string text = code_text(r.reaction) + (f.rank == 2 ? ", solution 2" : "") + '\n';
+  std::string text = r.code + (f.rank == 2 ? ", solution 2" : "") + '\n';
   const auto spin = [](const std::string& jpi) { return jpi.empty() ? std::string() : ", Jpi " + jpi; };
   text += "residual_Ex " + fixed(s.residual_level, 5) + " MeV" + spin(r.residual_spin(s.residual_level)) + '\n';
   text += "ejectile_Ex " + fixed(s.ejectile_level, 5) + " MeV" + spin(r.ejectile_spin(s.ejectile_level)) + '\n';
@@ -77,33 +41,51 @@ std::string stick_details(const SweptReaction& r, const Stick& s, std::optional<
   return text;
 }
 
-std::string identify_peaks(const std::vector<SweptReaction>& reactions, const std::vector<double>& measured,
-                           double beam_energy, double angle) {
-  struct Row {
-    double measured;
-    double difference;  // |keV|, infinite when there is none
-    std::string text;
+void write_identification(std::ostream& out, const std::vector<SweptReaction>& reactions,
+                          const std::vector<double>& measured, const std::vector<double>& beam_energies,
+                          const std::vector<TypedAngle>& angles, double tolerance_kev) {
+  TableWriter<IdentifyRow> writer(out, identify_columns());
+  std::vector<SortedLevels> levels;
+  levels.reserve(reactions.size());
+  for (const SweptReaction& r : reactions) levels.emplace_back(r.residual_levels);
+
+  // The measured energies in ascending order, equal ones as given.
+  std::vector<std::size_t> order(measured.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return measured[a] < measured[b]; });
+
+  const auto candidate = [&](double t3, const Key& k) {
+    const SweptReaction& r = reactions[k.reaction];
+    const FourMasses m{r.ground.m1, r.ground.m2, r.ground.m3 + r.ejectile_levels[k.ejectile_level], r.ground.m4};
+    return identify_peak(m, levels[k.reaction], beam_energies[k.beam], angles[k.angle].radians, t3, tolerance_kev);
   };
-  std::vector<Row> rows;
-  for (double e : measured) {
-    for (const SweptReaction& r : reactions) {
-      const PeakMatch m = r.masses_known ? match_peak(r.ground, r.residual_levels, beam_energy, angle, e) : PeakMatch{};
-      const std::string ex = m.excitation ? shortest(*m.excitation) : std::string();
-      const std::string nearest = m.nearest_level ? shortest(*m.nearest_level) : std::string();
-      const std::string difference = m.difference_kev ? shortest(*m.difference_kev) : std::string();
-      const double size = m.difference_kev ? std::abs(*m.difference_kev) : std::numeric_limits<double>::infinity();
-      rows.push_back({e, size,
-                      shortest(e) + ',' + std::to_string(r.band) + ',' + csv_field(code_text(r.reaction)) + ',' + ex +
-                          ',' + nearest + ',' + difference + '\n'});
+  std::vector<Key> keys;
+  for (const std::size_t i : order) {
+    const double t3 = measured[i];
+    keys.clear();
+    Key k{};
+    for (k.beam = 0; k.beam < beam_energies.size(); ++k.beam)
+      for (k.angle = 0; k.angle < angles.size(); ++k.angle)
+        for (k.reaction = 0; k.reaction < reactions.size(); ++k.reaction) {
+          const SweptReaction& r = reactions[k.reaction];
+          if (!r.masses_known) continue;
+          for (k.ejectile_level = 0; k.ejectile_level < r.ejectile_levels.size(); ++k.ejectile_level) {
+            const auto c = candidate(t3, k);
+            if (!c) continue;
+            k.size = c->difference_kev ? std::abs(*c->difference_kev) : std::numeric_limits<double>::infinity();
+            keys.push_back(k);
+          }
+        }
+    // Equal sizes keep the order they were found in.
+    std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) { return a.size < b.size; });
+    for (const Key& key : keys) {
+      const PeakCandidate c = *candidate(t3, key);
+      const SweptReaction& r = reactions[key.reaction];
+      writer.write(
+          {r, t3, beam_energies[key.beam], angles[key.angle].degrees, r.ejectile_levels[key.ejectile_level], c});
     }
+    if (!out.good()) return;  // the caller reports the failed write
   }
-  std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
-    if (a.measured != b.measured) return a.measured < b.measured;
-    return a.difference < b.difference;
-  });
-  std::string out = std::string(kIdentifyHeader) + "\n";
-  for (const Row& row : rows) out += row.text;
-  return out;
 }
 
 }  // namespace ferund

@@ -1,44 +1,37 @@
 #pragma once
-// The numbers behind the plot as CSV (RFC 4180, C locale, each number in
-// the shortest form that reads back to the same double): one row per
-// stick, and the peak identification of measured ejectile energies.
+// The peak identification of measured ejectile energies as CSV (the row
+// model of run/tables.h), and the numbers behind one stick as the SVG
+// page's hover text.
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "input/values.h"
-#include "run/session.h"
+#include "kinematics/sweep.h"
+#include "run/swept_reaction.h"
 
 namespace ferund {
 
-inline constexpr const char* kStickTableHeader =
-    "band,reaction,beam_MeV,angle_deg,ejectile_Ex_MeV,residual_Ex_MeV,solution,theta_cm_deg,T_lab_MeV,Q_MeV,"
-    "recoil_T_MeV,recoil_angle_deg,jacobian,brho_Tm";
+// The tolerance of --identify when none is given, keV.
+inline constexpr double kDefaultToleranceKeV = 100;
 
-// The header and one row per stick, in the order of the data rows; an
-// angle shows as typed, taken from `angles` (the run's angles, as the sweep
-// had them) by the stick's angle index. The rigidity uses `charge` when
-// given, the ejectile's Z otherwise.
-std::string stick_table(const std::vector<SweptReaction>& reactions, const std::vector<Stick>& sticks,
-                        const std::vector<TypedAngle>& angles, std::optional<int> charge);
-
-inline constexpr const char* kIdentifyHeader = "measured_MeV,band,reaction,Ex_MeV,nearest_level_MeV,difference_keV";
-
-// For every measured energy and every reaction: the residual excitation the
-// energy means at this beam energy and angle (ejectile in its ground
-// state), and the nearest level of the residual. Sorted by measured energy,
-// then by the size of the difference.
-std::string identify_peaks(const std::vector<SweptReaction>& reactions, const std::vector<double>& measured,
-                           double beam_energy, double angle);
+// For every measured energy, every beam energy and angle of the lists,
+// every reaction whose masses are known and every ejectile level: the
+// residual excitation the energy means, from the missing four-momentum, and
+// the nearest level of the residual (identify_peak: a reading below
+// -tolerance is left out, one more than the tolerance above the highest
+// level has no nearest level). Rows sorted by measured energy, then by the
+// size of the difference (rows without one last), then in the order beam
+// energy, angle, reaction, ejectile level. Written as they are found: what
+// is held at a time is the sort keys of one measured energy.
+void write_identification(std::ostream& out, const std::vector<SweptReaction>& reactions,
+                          const std::vector<double>& measured, const std::vector<double>& beam_energies,
+                          const std::vector<TypedAngle>& angles, double tolerance_kev);
 
 // The numbers behind one stick as the SVG page's hover text shows them, a
 // line each, named as the table's columns: the reaction, the residual and
 // ejectile levels, T_lab, theta_cm and B rho (energies with five decimals).
 std::string stick_details(const SweptReaction& reaction, const Stick& stick, std::optional<int> charge);
-
-// A number in the shortest form that reads back to the same double.
-std::string shortest(double value);
-// A CSV field, quoted when it holds a comma, a quote or a line end.
-std::string csv_field(const std::string& text);
 
 }  // namespace ferund

@@ -5,18 +5,22 @@
 #
 # A case directory holds:
 #   stdin               the dialogue typed at the terminal
-#   expected.stdout     the terminal output, byte for byte
+#   expected.stdout     the terminal output, byte for byte (see expected.near)
 #   expected.status     the exit status: a number, or the word "nonzero"
 #   expected.agr        optional: ferund.agr after the 356-line template (TEMPLATE_FILE), byte for byte
 #   expected.no-agr     optional: no regular file ferund.agr may be left (the text says why)
 #   expected.unchanged  optional: the working directory after the run holds the same names with the
 #                       same contents as after setup.sh (the text says why)
 #   expected.stderr     optional: each line must occur somewhere in the standard error output
+#   expected.near       optional: standard output is CSV and is compared with expected.stdout field by
+#                       field by csv_near.awk (numbers within 1e-6 + 1e-9 relative), for tables whose
+#                       expected numbers come from a separate calculation (the text says which)
 #   wallet.dat, level_energy.dat
 #                       optional data files, copied into the working directory; or instead
 #   data                the name X of a shared fixture, whose files are copied from data/X/
 #   setup.sh            optional, run in the working directory before the program
-#   check.sh            optional, run in the working directory after the program; must succeed
+#   check.sh            optional, run in the working directory after the program; must succeed. It
+#                       finds the case's files in $CASE_DIR and csv_near.awk in $E2E_DIR.
 #   args                optional: command-line arguments, one per line (without it the dialogue runs)
 #   unprivileged        optional: setup.sh, the program and check.sh run as a user without special
 #                       rights; when the suite runs as root they run as nobody (setpriv), and the case
@@ -151,7 +155,11 @@ if [ "$status" -ne 0 ] && [ ! -s "$tmp/stderr" ]; then
 fi
 
 # Terminal output.
-if ! cmp -s "$case_dir/expected.stdout" "$tmp/stdout"; then
+if [ -f "$case_dir/expected.near" ]; then
+  if ! awk -f "$here/csv_near.awk" "$case_dir/expected.stdout" "$tmp/stdout"; then
+    fail "standard output differs from expected.stdout beyond the tolerance"
+  fi
+elif ! cmp -s "$case_dir/expected.stdout" "$tmp/stdout"; then
   fail "standard output differs"
   diff -u --label expected.stdout --label stdout "$case_dir/expected.stdout" "$tmp/stdout"
 fi
@@ -194,7 +202,7 @@ if [ -n "$leftover" ]; then
 fi
 
 if [ -f "$case_dir/check.sh" ]; then
-  if ! (cd "$work" && "${as_user[@]}" bash "$case_dir/check.sh"); then
+  if ! (cd "$work" && CASE_DIR="$case_dir" E2E_DIR="$here" "${as_user[@]}" bash "$case_dir/check.sh"); then
     fail "check.sh failed"
   fi
 fi

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -78,6 +80,52 @@ TEST(LookupNuclide, Table) {
   }
 }
 
+// A name written as a nucleus reads back, through the lookup, as the same
+// nuclide, for every element and a spread of mass numbers.
+TEST(NuclideName, ANucleusReadsBackAsItself) {
+  for (std::int32_t z = 1; z <= 103; ++z)
+    for (const std::int32_t a : {z, z + 1, 2 * z + 7, 299})
+      for (const NameStyle style : {NameStyle::kNucleus, NameStyle::kParticle}) {
+        const std::string name = nuclide_name({a, z}, style);
+        if (style == NameStyle::kParticle && name.size() == 1) continue;  // a light particle, below
+        const NuclideLookup back = lookup_nuclide(field(name), static_cast<int>(name.size()));
+        ASSERT_NE(kNotFound, back.status) << name;
+        EXPECT_EQ(a, back.nuclide.a) << name;
+        EXPECT_EQ(z, back.nuclide.z) << name;
+        // Mixed case: the symbol's first letter upper, a second lower.
+        const std::size_t digits = name.find_first_not_of("0123456789");
+        EXPECT_TRUE(std::isupper(static_cast<unsigned char>(name[digits]))) << name;
+        if (digits + 2 == name.size()) {
+          EXPECT_TRUE(std::islower(static_cast<unsigned char>(name.back()))) << name;
+        }
+      }
+}
+
+TEST(NuclideName, LightParticlesAndNeutralOnes) {
+  struct Case {
+    std::int32_t a, z;
+    const char* nucleus;
+    const char* particle;
+  } cases[] = {
+      {1, 1, "1H", "p"},
+      {2, 1, "2H", "d"},
+      {3, 1, "3H", "t"},
+      {4, 2, "4He", "a"},
+      {3, 2, "3He", "3He"},
+      {1, 0, "n", "n"},
+      {0, 0, "g", "g"},
+      {-1, -1, "e", "e"},
+      {2, 0, "2n", "2n"},
+      {26, 14, "26Si", "26Si"},
+      {258, 103, "258Lw", "258Lw"},
+      {300, 120, "300[Z=120]", "300[Z=120]"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.nucleus, nuclide_name({c.a, c.z}, NameStyle::kNucleus));
+    EXPECT_EQ(c.particle, nuclide_name({c.a, c.z}, NameStyle::kParticle));
+  }
+}
+
 TEST(UpperCaseSymbol, OnlyTheFirstNLetters) {
   EXPECT_EQ((std::array<char, 2>{'S', 'I'}), upper_case_symbol({'s', 'i'}, 2));
   EXPECT_EQ((std::array<char, 2>{'S', 'i'}), upper_case_symbol({'s', 'i'}, 1));
@@ -130,13 +178,13 @@ TEST(NuclideName, OneNamePerNuclideThatReadsBackAsIt) {
   for (const auto& c : cases) {
     const NuclideLookup typed = lookup_nuclide(field(c.token), static_cast<int>(c.token.size()));
     ASSERT_EQ(kFound, typed.status) << c.token;
-    const std::string name = nuclide_name(typed.nuclide);
+    const std::string name = nuclide_name(typed.nuclide, NameStyle::kParticle);
     EXPECT_EQ(c.name, name) << c.token;
     const NuclideLookup again = lookup_nuclide(field(name), static_cast<int>(name.size()));
     EXPECT_EQ(typed.nuclide.a, again.nuclide.a) << name;
     EXPECT_EQ(typed.nuclide.z, again.nuclide.z) << name;
   }
-  EXPECT_EQ("300Z=120", nuclide_name({300, 120}));
+  EXPECT_EQ("300[Z=120]", nuclide_name({300, 120}, NameStyle::kParticle));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <set>
 #include <sstream>
 #include <string>
@@ -16,6 +17,7 @@
 #include "run/command_line.h"
 #include "run/session.h"
 #include "run/stick_table.h"
+#include "run/tables.h"
 #include "support/memory_disk.h"
 #include "support/run_outcome.h"
 
@@ -76,7 +78,8 @@ TEST(CommandLine, SameAnswersGiveTheSamePlotFileAsTheDialogue) {
        false},
       {"labels off, long options", "35\n15\n28Si(p,t)\nn\nn\n", {"--energy=35", "--angle", "15", "28Si(p,t)"}, false},
       {"default energy and angle", ",\n10\n12C(a,a)\nn\nn\n", {"12C(a,a)"}, false},
-      {"out-of-range note", "20\n150\n1H(12C,12C)\nn\nn\n", {"-E", "20", "-a", "150", "1H(12C,12C)"}, false},
+      // The plot file's comment is the merged line of the scripted run.
+      {"out-of-range note", "20\n150\n1H(12C,12C)\nn\nn\n", {"-E", "20", "-a", "150", "1H(12C,12C)"}, true},
       {"options after and between the reactions",
        "35\n15\n28Si(p,t)\ny\n28Si(p,d)\nn\ny\n",
        {"28Si(p,t)", "-E", "35", "-l", "28Si(p,d)", "-a", "15"},
@@ -108,13 +111,22 @@ TEST(CommandLine, SameAnswersGiveTheSamePlotFileAsTheDialogue) {
   }
 }
 
+// Notes of a scripted run go to standard error, merged and naming the
+// reaction; the plot file has the out-of-range line as a comment.
 TEST(CommandLine, NotesGoToStandardError) {
   MemoryDisk disk = basic_disk();
   const Outcome k = run_with(disk, {"-E", "20", "-a", "150", "1H(12C,12C)", "28Si(p,g)"});
   ASSERT_EQ(0, k.status);
   EXPECT_EQ("", k.out);
-  EXPECT_NE(std::string::npos, k.err.find(" The angle is out of range. The max angle is"));
-  EXPECT_NE(std::string::npos, k.err.find(" No mass in wallet.dat for A = 29, Z = 15"));
+  // 12C at 4.44 MeV is out of reach at 20 MeV and strikes the only level of
+  // 1H: one level is beyond its cone.
+  const std::string beyond = "1H(12C,12C)1H at 20 MeV: 1 level beyond its largest angle at 150 deg (largest 4.818 deg)";
+  EXPECT_EQ("ferund: " + beyond + "\n" + " No levels in level_energy.dat for A = 29, Z = 15\n" +
+                " No levels in level_energy.dat for A = 0, Z = 0\n" +
+                "ferund: 28Si(p,g)29P: no mass in wallet.dat for the residual (A = 29, Z = 15)\n",
+            k.err);
+  EXPECT_NE(std::string::npos, disk.files[kPlotFile].find("\n# " + beyond + "\n"));
+  EXPECT_EQ(std::string::npos, disk.files[kPlotFile].find("no mass"));
 }
 
 // The notes name the files the run reads: a mass file given with --wallet
@@ -125,7 +137,9 @@ TEST(CommandLine, MissingMassNamesTheWalletRead) {
   disk.files.erase(kWalletFile);
   const Outcome k = run_with(disk, {"--wallet", "masses.dat", "-E", "20", "28Si(p,g)"});
   ASSERT_EQ(0, k.status) << k.err;
-  EXPECT_NE(std::string::npos, k.err.find("\n No mass in masses.dat for A = 29, Z = 15\n")) << k.err;
+  EXPECT_NE(std::string::npos,
+            k.err.find("\nferund: 28Si(p,g)29P: no mass in masses.dat for the residual (A = 29, Z = 15)\n"))
+      << k.err;
   EXPECT_EQ(std::string::npos, k.err.find(kWalletFile)) << k.err;
 }
 
@@ -135,22 +149,42 @@ TEST(CommandLine, BelowThresholdLineOnStandardErrorAndInThePlot) {
   MemoryDisk disk = basic_disk();
   const Outcome k = run_with(disk, {"-E", "5,35", "-a", "15", "28Si(p,t)"});
   ASSERT_EQ(0, k.status) << k.err;
-  const std::string line = " No level is reachable. The threshold is  22.815 MeV";
-  EXPECT_EQ(line + "\n", k.err);  // for 5 MeV only
-  EXPECT_NE(std::string::npos, disk.files[kPlotFile].find("\n#" + line + "\n"));
+  const std::string line = "28Si(p,t)26Si at 5 MeV: below the threshold of 22.815 MeV";
+  EXPECT_EQ("ferund: " + line + "\n", k.err);  // for 5 MeV only
+  EXPECT_NE(std::string::npos, disk.files[kPlotFile].find("\n# " + line + "\n"));
 }
 
-// The capacity is the run's: two reactions that each overrun it give the
-// note once, and the plot keeps the first 10000 sticks.
-TEST(CommandLine, CapacityNoteOncePerRun) {
+// The capacity is the plot's: two reactions that each overrun it give the
+// note once, and the plot keeps the first 10000 sticks; the table has them
+// all, the plot's first and in the same order.
+TEST(CommandLine, CapacityNoteOncePerRunAndATableWithoutIt) {
   MemoryDisk disk = basic_disk();
   const Outcome k = run_with(disk, {"-E", "35", "-a", "0:180:0.02", "--table", "-", "28Si(p,t)", "28Si(p,t)"});
   ASSERT_EQ(0, k.status) << k.err;
-  EXPECT_EQ(" Point capacity of 10000 reached; further points are not stored.\n", k.err);
+  // 26Si: four open levels at each of 9001 angles, twice.
+  const std::size_t sticks = 2 * 4 * 9001;
+  EXPECT_EQ(
+      " Point capacity of 10000 reached; further points are not stored.\n"
+      "ferund: the stick table holds " +
+          std::to_string(sticks - 10000) + " sticks beyond the plot's 10000\n",
+      k.err);
   const auto rows = csv_rows(k.out);
-  ASSERT_EQ(10001u, rows.size());
-  EXPECT_EQ("0", rows.back()[0]);  // 9001 angles of the ground state, then the first 999 of 1.7973 MeV
-  EXPECT_EQ("19.96", rows.back()[3]);
+  ASSERT_EQ(1 + sticks, rows.size());
+  EXPECT_EQ("0", rows[10000][0]);  // 9001 angles of the ground state, then the first 999 of 1.7973 MeV
+  EXPECT_EQ("19.96", rows[10000][3]);
+  EXPECT_EQ("1", rows.back()[0]);
+  EXPECT_EQ("180", rows.back()[3]);
+  EXPECT_EQ("3.7575600147247314", rows.back()[5]);
+  // The plot's data rows are the table's first 10000 energies.
+  std::istringstream plot(disk.files[kPlotFile]);
+  std::size_t data_rows = 0;
+  for (std::string line; std::getline(plot, line);) {
+    if (line.size() < 6 || line.compare(line.size() - 6, 6, ", 1, 0") != 0) continue;
+    ++data_rows;
+    ASSERT_LE(data_rows, 10000u);
+    EXPECT_NEAR(std::stod(rows[data_rows][8]), std::stod(line), 5e-5) << line;
+  }
+  EXPECT_EQ(10000u, data_rows);
 }
 
 // A fitted page with more level labels than room: a scripted run counts
@@ -232,6 +266,12 @@ TEST(CommandLine, UsageErrorsWriteNoFile) {
       {{"1H(g,n)"}, "ferund: reaction 1 \"1H(g,n)\": the residual, A = 0, Z = 1, is no nucleus or particle\n"},
       {{"-o", "", "28Si(p,t)"}, "ferund: --output: the file name is empty\n"},
       {{"--table", "", "28Si(p,t)"}, "ferund: --table: the file name is empty\n"},
+      {{"--reach=", "28Si(p,t)"}, "ferund: --reach: the file name is empty\n"},
+      {{"--identify", "12", "--tolerance", "-1", "28Si(p,t)"},
+       "ferund: --tolerance: the tolerance must be 0 keV or more\n"},
+      {{"--identify", "12", "--tolerance", "5:10:1", "28Si(p,t)"}, "ferund: --tolerance: \"5:10:1\" is not a number\n"},
+      {{"--tolerance", "50", "28Si(p,t)"}, "ferund: --tolerance needs --identify\n"},
+      {{"--t", "x", "28Si(p,t)"}, "ferund: option '--t' is ambiguous: --table, --tolerance\n"},
       {{"--wallet=", "28Si(p,t)"}, "ferund: --wallet: the file name is empty\n"},
       {{"28Si(p,t)", "--levels", ""}, "ferund: --levels: the file name is empty\n"},
       {{"-E", "30"}, "ferund: --energy needs reactions on the command line\n"},
@@ -377,7 +417,7 @@ TEST(StickTable, AngleScanGivesOneRowPerStick) {
   const auto rows = csv_rows(k.out);
   // Elastic and two inelastic levels, each at every one of the 181 angles.
   ASSERT_EQ(1u + 3 * 181, rows.size());
-  EXPECT_EQ(kStickTableHeader, k.out.substr(0, k.out.find('\n')));
+  EXPECT_EQ(header_line(stick_columns()), k.out.substr(0, k.out.find('\n')));
   EXPECT_EQ("12C(a,a)", rows[1][1]);
   EXPECT_EQ("0", rows[1][3]);
   EXPECT_EQ("180", rows[181][3]);
@@ -413,11 +453,18 @@ TEST(StickTable, EveryColumnAgreesWithFourMomentumConservation) {
       {mass(1, 7.2889711), mass(12, 0), mass(12, 0), mass(1, 7.2889711), 6},
       {mass(12, 0), mass(4, 2.4249159), mass(4, 2.4249159), mass(12, 0), 2},
   };
+  const std::vector<std::string> names[] = {
+      {"28Si", "p", "t", "26Si"}, {"1H", "12C", "12C", "1H"}, {"12C", "a", "a", "12C"}};
   const double pi = 3.141592653589793;
   std::set<std::string> solutions_seen;
+  EXPECT_EQ(
+      "band,reaction,beam_MeV,angle_deg,ejectile_Ex_MeV,residual_Ex_MeV,solution,theta_cm_deg,T_lab_MeV,Q_MeV,"
+      "recoil_T_MeV,recoil_angle_deg,jacobian,brho_Tm,target,projectile,ejectile,residual,dT_dtheta_MeV_per_deg",
+      k.out.substr(0, k.out.find('\n')));
   for (std::size_t i = 1; i < rows.size(); ++i) {
     const auto& r = rows[i];
-    ASSERT_EQ(14u, r.size());
+    ASSERT_EQ(19u, r.size());
+    EXPECT_EQ(names[std::stoi(r[0])], std::vector<std::string>(r.begin() + 14, r.begin() + 18)) << "row " << i;
     const Masses& m0 = reactions[std::stoi(r[0])];
     const double t = std::stod(r[2]), theta = std::stod(r[3]) * pi / 180;
     const double m1 = m0.m1, m2 = m0.m2, m3 = m0.m3 + std::stod(r[4]), m4 = m0.m4 + std::stod(r[5]);
@@ -466,6 +513,23 @@ TEST(StickTable, EveryColumnAgreesWithFourMomentumConservation) {
     }
     const double p_si = p3 * 1e6 * 1.602176634e-19 / 299792458.0;
     EXPECT_NEAR(p_si / (m0.z3 * 1.602176634e-19), std::stod(r[13]), 1e-12) << "B rho, row " << i;
+
+    // dT3/dtheta per degree: the ejectile's energy at theta +- h from
+    // E - E3 = E4 with E4^2 = m4^2 + |P - p3|^2, a quadratic in p3, on the
+    // root that continues the stick's own.
+    auto t3_at = [&](double th) {
+      const double c = std::cos(th), a = (etot * etot - p2 * p2 + m3 * m3 - m4 * m4) / 2;
+      const double k2 = etot * etot - p2 * p2 * c * c, disc = a * a - m3 * m3 * k2;
+      double best = 0;
+      for (const double sign : {1.0, -1.0}) {
+        const double p = (a * p2 * c + sign * etot * std::sqrt(disc)) / k2;
+        if (std::abs(p - p3) < std::abs(best - p3)) best = p;
+      }
+      return std::sqrt(best * best + m3 * m3) - m3;
+    };
+    const double h = 1e-4;  // degrees
+    const double slope = (t3_at(theta + h * pi / 180) - t3_at(theta - h * pi / 180)) / (2 * h);
+    EXPECT_NEAR(slope, std::stod(r[18]), 1e-6 * (1 + std::abs(slope))) << "dT/dtheta, row " << i;
   }
   // The recoil reaction is double-valued: both solutions show.
   EXPECT_TRUE(solutions_seen.count("1/1") && solutions_seen.count("1/2"));
@@ -486,7 +550,7 @@ TEST(StickTable, ChargeStateAndNeutralEjectile) {
   const Outcome scripted = run_with(disk, {"-E", "35", "-a", "15", "--table", "-", "28Si(p,t)"});
   const Outcome dialogue = run_with(disk, {"--table", "-", "--charge", "2"}, "35\n15\n28Si(p,t)\nn\nn\n");
   ASSERT_EQ(0, dialogue.status) << dialogue.err;
-  const std::size_t table = dialogue.out.find(kStickTableHeader);
+  const std::size_t table = dialogue.out.find(header_line(stick_columns()));
   ASSERT_NE(std::string::npos, table);
   const auto q1_rows = csv_rows(scripted.out), q2_rows = csv_rows(dialogue.out.substr(table));
   ASSERT_GT(q1_rows.size(), 1u);
@@ -516,22 +580,102 @@ TEST(Identify, TheLevelAStickCameFrom) {
   const auto sticks = csv_rows(k.out);
   ASSERT_EQ(5u, sticks.size());
   const std::string measured = sticks[3][8] + "," + sticks[1][8];  // the 2.78705 MeV level and the ground state
-  const Outcome id = run_with(disk, {"-E", "35", "-a", "15", "--identify", measured, "28Si(p,t)", "16O(d,p)"});
+  // 16O(d,p): 17O has no mass in the file, so no reading.
+  const Outcome id =
+      run_with(disk, {"-E", "35", "-a", "15", "--identify", measured, "28Si(p,t)", "16O(d,p)", "28Si(p,d)"});
   ASSERT_EQ(0, id.status) << id.err;
   const auto rows = csv_rows(id.out);
   ASSERT_EQ(5u, rows.size());
-  EXPECT_EQ(kIdentifyHeader, id.out.substr(0, id.out.find('\n')));
+  EXPECT_EQ(
+      "measured_MeV,beam_MeV,angle_deg,band,reaction,residual,ejectile_Ex_MeV,Ex_MeV,nearest_level_MeV,difference_keV,"
+      "within_tolerance",
+      id.out.substr(0, id.out.find('\n')));
   // Sorted by measured energy: the excited level's triton first.
-  EXPECT_EQ(sticks[3][8], rows[1][0]);
-  EXPECT_EQ("28Si(p,t)", rows[1][2]);
-  EXPECT_EQ(static_cast<double>(2787.05f / 1000.0f), std::stod(rows[1][4]));
-  EXPECT_LT(std::abs(std::stod(rows[1][5])), 1e-3);
-  EXPECT_EQ("0", rows[3][4]);
-  EXPECT_LT(std::abs(std::stod(rows[3][5])), 1e-3);
-  // 17O has no levels in the file: its row has the excitation only.
-  EXPECT_EQ("16O(d,p)", rows[2][2]);
-  EXPECT_EQ("", rows[2][4]);
-  EXPECT_EQ("", rows[2][5]);
+  EXPECT_EQ((std::vector<std::string>{sticks[3][8], "35", "15", "0", "28Si(p,t)", "26Si", "0"}),
+            std::vector<std::string>(rows[1].begin(), rows[1].begin() + 7));
+  EXPECT_EQ(static_cast<double>(2787.05f / 1000.0f), std::stod(rows[1][8]));
+  EXPECT_LT(std::abs(std::stod(rows[1][9])), 1e-3);
+  EXPECT_EQ("yes", rows[1][10]);
+  EXPECT_EQ("0", rows[3][8]);
+  EXPECT_LT(std::abs(std::stod(rows[3][9])), 1e-3);
+  // 27Si has no levels in the file: its row has the excitation only.
+  EXPECT_EQ("28Si(p,d)", rows[2][4]);
+  EXPECT_EQ("2", rows[2][3]);
+  EXPECT_EQ("27Si", rows[2][5]);
+  EXPECT_LT(0, std::stod(rows[2][7]));
+  EXPECT_EQ("", rows[2][8]);
+  EXPECT_EQ("", rows[2][9]);
+  EXPECT_EQ("no", rows[2][10]);
+}
+
+// Every beam energy, angle and ejectile level of the lists, each row's
+// excitation from the four-vectors written here, readings below -tolerance
+// left out, and the order: measured energy, then the size of the
+// difference, rows without a nearest level last.
+TEST(Identify, EveryEnergyAngleAndEjectileLevel) {
+  MemoryDisk disk = basic_disk();
+  // 4He with its 20.21 MeV level; 12C up to 7.654 MeV.
+  disk.files[kLevelFile] = "4 2 0\n4 2 20210\n12 6 0\n12 6 4439.82\n12 6 7654.07\n";
+  const std::vector<std::string> beams = {"35", "60"}, angles = {"15", "40"};
+  const std::vector<double> measured = {9.5, 30.1, 12.0, 3.0};
+  const double tolerance = 150;
+  const Outcome id =
+      run_with(disk, {"-E", "35,60", "-a", "15,40", "--identify", "9.5,30.1,12,3", "--tolerance", "150", "12C(a,a)"});
+  ASSERT_EQ(0, id.status) << id.err;
+  const auto rows = csv_rows(id.out);
+
+  const double u = 931.50201416015625, pi = 3.141592653589793;
+  const double m1 = 12 * u, m2 = (2.4249159 / 931.5 + 4) * u, m4 = m1;
+  const std::vector<double> levels = {0, static_cast<double>(4439.82f / 1000.0f),
+                                      static_cast<double>(7654.07f / 1000.0f)};
+  // The readings expected: (measured, beam, angle, ejectile level) -> Ex.
+  std::multiset<std::string> expected;
+  for (const double t3 : measured)
+    for (const std::string& b : beams)
+      for (const std::string& a : angles)
+        for (const double ejectile_ex : {0.0, static_cast<double>(20210.0f / 1000.0f)}) {
+          const double t = std::stod(b), theta = std::stod(a) * pi / 180, m3 = m2 + ejectile_ex;
+          const double etot = t + m1 + m2, p2 = std::sqrt(t * (t + 2 * m2));
+          const double e3 = t3 + m3, p3 = std::sqrt(t3 * (t3 + 2 * m3));
+          const double e4 = etot - e3;
+          const double m4_squared = e4 * e4 - (p2 * p2 + p3 * p3 - 2 * p2 * p3 * std::cos(theta));
+          if (m4_squared < 0 || e4 < 0) continue;
+          const double ex = std::sqrt(m4_squared) - m4;
+          if (ex * 1000 < -tolerance) continue;
+          expected.insert(shortest(t3) + "/" + b + "/" + a + "/" + shortest(ejectile_ex) + "/" +
+                          std::to_string(std::lround(ex * 1e6)));
+        }
+  std::multiset<std::string> got;
+  double last_measured = -1, last_size = -1;
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    const auto& r = rows[i];
+    ASSERT_EQ(11u, r.size());
+    const double ex = std::stod(r[7]);
+    got.insert(r[0] + "/" + r[1] + "/" + r[2] + "/" + r[6] + "/" + std::to_string(std::lround(ex * 1e6)));
+    EXPECT_EQ("12C", r[5]);
+    // The nearest level, unless the reading lies more than the tolerance
+    // above the last one.
+    const bool beyond = (ex - levels.back()) * 1000 > tolerance;
+    ASSERT_EQ(beyond, r[8].empty()) << "row " << i;
+    double size = std::numeric_limits<double>::infinity();
+    if (!beyond) {
+      double nearest = levels[0];
+      for (const double l : levels)
+        if (std::abs(ex - l) < std::abs(ex - nearest)) nearest = l;
+      EXPECT_EQ(shortest(nearest), r[8]) << "row " << i;
+      EXPECT_NEAR((ex - nearest) * 1000, std::stod(r[9]), 1e-6) << "row " << i;
+      size = std::abs(std::stod(r[9]));
+    }
+    EXPECT_EQ(size <= tolerance ? "yes" : "no", r[10]) << "row " << i;
+    const double m = std::stod(r[0]);
+    ASSERT_GE(m, last_measured) << "row " << i;
+    if (m > last_measured) last_size = -1;
+    EXPECT_GE(size, last_size) << "row " << i;
+    last_measured = m;
+    last_size = size;
+  }
+  EXPECT_EQ(expected, got);
+  EXPECT_GT(got.size(), 16u);  // readings of every kind are there
 }
 
 }  // namespace

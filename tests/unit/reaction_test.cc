@@ -4,6 +4,7 @@
 
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "base/failure.h"
 #include "flush_recorder.h"
@@ -106,6 +107,23 @@ struct RefusalCase {
   std::vector<std::string> message;
   const char* reason;
 };
+
+// The name of a reaction whatever its case and whether the residual was
+// typed: nuclei outside the parentheses, particles inside.
+TEST(ReactionName, AsACodeWritesIt) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"28si(p,t)", "28Si(p,t)26Si"},     {"28Si(p,t)26si", "28Si(p,t)26Si"},
+      {"1h(16o,a)", "1H(16O,a)13N"},      {"4He(p,a)", "4He(p,a)1H"},
+      {"2H(d,n)", "2H(d,n)3He"},          {"12C(g,n)", "12C(g,n)11C"},
+      {"12C(p,g)", "12C(p,g)13N"},        {"1H(12C,p)", "1H(12C,p)12C"},
+      {"26Mg(3He,t)", "26Mg(3He,t)26Al"}, {"208Pb(16O,15N)", "208Pb(16O,15N)209Bi"},
+  };
+  for (const auto& [code, name] : cases) {
+    const CodeCheck check = check_code(code);
+    ASSERT_TRUE(check.reaction) << code;
+    EXPECT_EQ(name, reaction_name(*check.reaction)) << code;
+  }
+}
 
 TEST(CheckCode, RefusedCodes) {
   const RefusalCase cases[] = {

@@ -8,7 +8,10 @@
 #include <cstdint>
 #include <initializer_list>
 #include <limits>
+#include <map>
+#include <set>
 #include <string>
+#include <tuple>
 #include <variant>
 #include <vector>
 
@@ -693,6 +696,36 @@ TEST_F(PastTheRoom, ASinkHearsEveryStick) {
   int capacity_notes = 0;
   EXPECT_EQ(plain.notes.size(), lines_besides_capacity(capacity_notes).size());
   EXPECT_EQ(1, capacity_notes);
+}
+
+// A note sink hears the notes in the order a plain sweep keeps them, and the
+// result keeps none; each out-of-range note names its beam energy and angle
+// by index and shares its combination's number with the notes of the same
+// levels and beam energy only.
+TEST_F(PastTheRoom, ANoteSinkHearsEveryNote) {
+  std::vector<SweepNote> heard;
+  out = sweep_reaction(in, {}, [&heard](const SweepNote& n) { heard.push_back(n); });
+  EXPECT_TRUE(out.notes.empty());
+  ASSERT_EQ(plain.notes.size(), heard.size());
+  std::map<std::size_t, std::tuple<std::size_t, double, double>> combinations;
+  for (std::size_t i = 0; i < heard.size(); ++i) {
+    EXPECT_EQ(line(plain.notes[i]), line(heard[i]));
+    if (const auto* t = std::get_if<BelowThreshold>(&heard[i])) {
+      EXPECT_EQ(in.beam_energies[t->beam_index], t->beam_energy);
+    }
+    const auto* b = std::get_if<BeyondLargestAngle>(&heard[i]);
+    if (!b) continue;
+    EXPECT_EQ(in.beam_energies[b->beam_index], b->beam_energy);
+    EXPECT_EQ(in.angles[b->angle_index], b->angle);
+    const auto levels = std::make_tuple(b->beam_index, b->ejectile_level, b->residual_level);
+    const auto at = combinations.emplace(b->combination, levels).first;
+    EXPECT_EQ(levels, at->second) << "combination " << b->combination;
+  }
+  // Both 40 MeV passes are beyond the cone, each level with its own number.
+  std::set<std::tuple<std::size_t, double, double>> distinct;
+  for (const auto& [number, levels] : combinations) distinct.insert(levels);
+  EXPECT_EQ(combinations.size(), distinct.size());
+  EXPECT_GE(combinations.size(), 4u);
 }
 
 }  // namespace

@@ -1,0 +1,159 @@
+#include "run/tables.h"
+
+#include <charconv>
+
+#include "base/units.h"
+
+namespace ferund {
+namespace {
+
+constexpr double kDegreesPerRadian = 180 / kPi;
+
+Field number(double value) { return value; }
+Field integer(std::int64_t value) { return value; }
+Field text(std::string_view value) { return value; }
+Field yes_no(bool value) { return std::string_view(value ? "yes" : "no"); }
+Field maybe(const std::optional<double>& value) { return value ? Field(*value) : Field(); }
+
+// The partner names, in Slot order.
+template <Slot slot, class Row>
+Field partner(const Row& r) {
+  return text(r.reaction.partners[static_cast<std::size_t>(slot)]);
+}
+
+constexpr Column<StickRow> kStickColumns[] = {
+    {"band", [](const StickRow& r) { return integer(r.stick.band); }},
+    {"reaction", [](const StickRow& r) { return text(r.reaction.code); }},
+    {"beam_MeV", [](const StickRow& r) { return number(r.stick.beam_energy); }},
+    {"angle_deg", [](const StickRow& r) { return number(r.angle_deg); }},
+    {"ejectile_Ex_MeV", [](const StickRow& r) { return number(r.stick.ejectile_level); }},
+    {"residual_Ex_MeV", [](const StickRow& r) { return number(r.stick.residual_level); }},
+    {"solution", [](const StickRow& r) { return integer(r.facts.rank); }},
+    {"theta_cm_deg", [](const StickRow& r) { return number(r.stick.cm_angle * kDegreesPerRadian); }},
+    {"T_lab_MeV", [](const StickRow& r) { return number(r.stick.energy); }},
+    {"Q_MeV", [](const StickRow& r) { return number(r.facts.physics.q_value); }},
+    {"recoil_T_MeV", [](const StickRow& r) { return number(r.facts.physics.recoil_energy); }},
+    {"recoil_angle_deg", [](const StickRow& r) { return number(r.facts.physics.recoil_angle * kDegreesPerRadian); }},
+    {"jacobian", [](const StickRow& r) { return number(r.facts.physics.jacobian); }},
+    {"brho_Tm", [](const StickRow& r) { return maybe(r.facts.rigidity); }},
+    {"target", partner<kTarget, StickRow>},
+    {"projectile", partner<kProjectile, StickRow>},
+    {"ejectile", partner<kEjectile, StickRow>},
+    {"residual", partner<kResidual, StickRow>},
+    {"dT_dtheta_MeV_per_deg",
+     [](const StickRow& r) { return number(r.facts.physics.energy_slope / kDegreesPerRadian); }},
+};
+
+constexpr Column<ReachRow> kReachColumns[] = {
+    {"band", [](const ReachRow& r) { return integer(r.reaction.band); }},
+    {"reaction", [](const ReachRow& r) { return text(r.reaction.code); }},
+    {"target", partner<kTarget, ReachRow>},
+    {"projectile", partner<kProjectile, ReachRow>},
+    {"ejectile", partner<kEjectile, ReachRow>},
+    {"residual", partner<kResidual, ReachRow>},
+    {"beam_MeV", [](const ReachRow& r) { return number(r.beam_energy); }},
+    {"ejectile_Ex_MeV", [](const ReachRow& r) { return number(r.ejectile_level); }},
+    {"residual_Ex_MeV", [](const ReachRow& r) { return number(r.residual_level); }},
+    {"Q_MeV", [](const ReachRow& r) { return number(r.reach.q_value); }},
+    {"threshold_MeV", [](const ReachRow& r) { return number(r.reach.threshold); }},
+    {"reachable", [](const ReachRow& r) { return yes_no(r.reach.reachable); }},
+    {"max_angle_deg",
+     [](const ReachRow& r) {
+       return r.reach.largest_angle ? number(*r.reach.largest_angle * kDegreesPerRadian) : Field();
+     }},
+};
+
+constexpr Column<IdentifyRow> kIdentifyColumns[] = {
+    {"measured_MeV", [](const IdentifyRow& r) { return number(r.measured); }},
+    {"beam_MeV", [](const IdentifyRow& r) { return number(r.beam_energy); }},
+    {"angle_deg", [](const IdentifyRow& r) { return number(r.angle_deg); }},
+    {"band", [](const IdentifyRow& r) { return integer(r.reaction.band); }},
+    {"reaction", [](const IdentifyRow& r) { return text(r.reaction.code); }},
+    {"residual", partner<kResidual, IdentifyRow>},
+    {"ejectile_Ex_MeV", [](const IdentifyRow& r) { return number(r.ejectile_level); }},
+    {"Ex_MeV", [](const IdentifyRow& r) { return number(r.candidate.excitation); }},
+    {"nearest_level_MeV", [](const IdentifyRow& r) { return maybe(r.candidate.nearest_level); }},
+    {"difference_keV", [](const IdentifyRow& r) { return maybe(r.candidate.difference_kev); }},
+    {"within_tolerance", [](const IdentifyRow& r) { return yes_no(r.candidate.within_tolerance); }},
+};
+
+void append_number(std::string& line, double value) {
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, value);
+  line.append(buf, r.ptr);
+}
+
+void append_integer(std::string& line, std::int64_t value) {
+  char buf[24];
+  const auto r = std::to_chars(buf, buf + sizeof buf, value);
+  line.append(buf, r.ptr);
+}
+
+void append_text(std::string& line, std::string_view text) {
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+    line += text;
+    return;
+  }
+  line += '"';
+  for (const char c : text) {
+    if (c == '"') line += '"';
+    line += c;
+  }
+  line += '"';
+}
+
+struct Append {
+  std::string& line;
+  void operator()(std::monostate) const {}
+  void operator()(double v) const { append_number(line, v); }
+  void operator()(std::int64_t v) const { append_integer(line, v); }
+  void operator()(std::string_view v) const { append_text(line, v); }
+};
+
+}  // namespace
+
+StickRow stick_row(const SweptReaction& reaction, const Stick& stick, double angle_deg, std::optional<int> charge) {
+  return {reaction, stick, angle_deg,
+          stick_facts(reaction.ground, stick, charge ? *charge : reaction.reaction.ejectile.z)};
+}
+
+Columns<StickRow> stick_columns() { return kStickColumns; }
+
+ReachRow reach_row(const SweptReaction& reaction, double beam_energy, double ejectile_level, double residual_level) {
+  const FourMasses& g = reaction.ground;
+  const FourMasses m{g.m1, g.m2, g.m3 + ejectile_level, g.m4 + residual_level};
+  return {reaction, beam_energy, ejectile_level, residual_level, reach_of(m, beam_energy)};
+}
+
+Columns<ReachRow> reach_columns() { return kReachColumns; }
+
+Columns<IdentifyRow> identify_columns() { return kIdentifyColumns; }
+
+void CsvWriter::line(std::string_view text) {
+  out_.write(text.data(), static_cast<std::streamsize>(text.size()));
+  out_.put('\n');
+}
+
+void CsvWriter::row(std::span<const Field> fields) {
+  line_.clear();
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    if (i) line_ += ',';
+    std::visit(Append{line_}, fields[i]);
+  }
+  line_ += '\n';
+  out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
+}
+
+std::string shortest(double value) {
+  std::string text;
+  append_number(text, value);
+  return text;
+}
+
+std::string csv_field(std::string_view text) {
+  std::string field;
+  append_text(field, text);
+  return field;
+}
+
+}  // namespace ferund

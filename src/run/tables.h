@@ -1,0 +1,136 @@
+#pragma once
+// The rows of the program's tables as typed fields, one model for every
+// writer: each table is a list of columns, a name and a function that gives
+// the column's value for one row's source. The CSV writer only formats the
+// fields; another front end (a Python module) turns the same fields into
+// its own values. A column is added by adding one entry to its table's list
+// (and, where it needs more than the source holds, a member to the source).
+//
+// The tables:
+//   stick     one row per stick: band ... brho_Tm, the four partners'
+//             names, dT_dtheta_MeV_per_deg
+//   reach     one row per reaction, beam energy, ejectile level and residual
+//             level: what the combination allows, whatever the angle
+//   identify  one row per candidate reading of a measured ejectile energy
+#include <cstdint>
+#include <optional>
+#include <ostream>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "kinematics/observables.h"
+#include "kinematics/sweep.h"
+#include "run/swept_reaction.h"
+
+namespace ferund {
+
+// One value of a row: empty, a number, an integer or a text. A text views
+// characters of what the row was made from (a reaction's names, fixed
+// words) and is valid while that lives.
+using Field = std::variant<std::monostate, double, std::int64_t, std::string_view>;
+
+template <class Source>
+struct Column {
+  std::string_view name;
+  Field (*value)(const Source&);
+};
+
+template <class Source>
+using Columns = std::span<const Column<Source>>;
+
+// The values of one row in column order, into `fields` (whose memory is
+// kept from row to row).
+template <class Source>
+void fill_row(Columns<Source> columns, const Source& source, std::vector<Field>& fields) {
+  fields.clear();
+  for (const Column<Source>& c : columns) fields.push_back(c.value(source));
+}
+
+// The header line's text: the column names joined by commas.
+template <class Source>
+std::string header_line(Columns<Source> columns) {
+  std::string line;
+  for (const Column<Source>& c : columns) {
+    if (!line.empty()) line += ',';
+    line += c.name;
+  }
+  return line;
+}
+
+// The row sources.
+
+// A stick of a swept reaction; the angle as typed.
+struct StickRow {
+  const SweptReaction& reaction;
+  const Stick& stick;
+  double angle_deg;
+  StickFacts facts;
+};
+// The facts of the stick, with the rigidity at `charge` (the ejectile's Z
+// when none is given).
+StickRow stick_row(const SweptReaction& reaction, const Stick& stick, double angle_deg, std::optional<int> charge);
+Columns<StickRow> stick_columns();
+
+// One combination of levels at one beam energy (MeV).
+struct ReachRow {
+  const SweptReaction& reaction;
+  double beam_energy, ejectile_level, residual_level;
+  Reach reach;
+};
+ReachRow reach_row(const SweptReaction& reaction, double beam_energy, double ejectile_level, double residual_level);
+Columns<ReachRow> reach_columns();
+
+// A measured energy read as an excitation of one reaction's residual, at
+// one beam energy and angle (as typed) with one ejectile level.
+struct IdentifyRow {
+  const SweptReaction& reaction;
+  double measured, beam_energy, angle_deg, ejectile_level;
+  const PeakCandidate& candidate;
+};
+Columns<IdentifyRow> identify_columns();
+
+// CSV: RFC 4180 quoting (a field with a comma, a quote or a line end in
+// quotes, a quote doubled), lines ended by LF, the C locale. A number is in
+// the shortest form that reads back to the same double, an integer in
+// decimal, an empty field empty.
+class CsvWriter {
+ public:
+  explicit CsvWriter(std::ostream& out) : out_(out) {}
+  void line(std::string_view text);
+  void row(std::span<const Field> fields);
+
+ private:
+  std::ostream& out_;
+  std::string line_;  // one row's characters, its memory kept
+};
+
+// A table as CSV: its header on construction, then a row per write.
+template <class Source>
+class TableWriter {
+ public:
+  TableWriter(std::ostream& out, Columns<Source> columns) : csv_(out), columns_(columns) {
+    csv_.line(header_line(columns));
+  }
+  void write(const Source& source) {
+    fill_row(columns_, source, fields_);
+    csv_.row(fields_);
+    ++rows_;
+  }
+  std::uint64_t rows() const { return rows_; }
+
+ private:
+  CsvWriter csv_;
+  Columns<Source> columns_;
+  std::vector<Field> fields_;
+  std::uint64_t rows_ = 0;
+};
+
+// A number in the shortest form that reads back to the same double.
+std::string shortest(double value);
+// A CSV field, quoted when it holds a comma, a quote or a line end.
+std::string csv_field(std::string_view text);
+
+}  // namespace ferund

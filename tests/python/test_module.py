@@ -6,7 +6,6 @@ compares row by row: each float's repr() is the text the CSV has, each
 integer and text the same, an empty CSV field None.
 """
 import csv
-import math
 import os
 import shutil
 import subprocess
@@ -32,11 +31,42 @@ def program_rows(cwd, *args):
     return list(csv.DictReader(run.stdout.splitlines()))
 
 
+def shortest_text(value):
+    """The CSV's text of a float: repr()'s digits (the shortest that read
+    back), without repr()'s ".0" on a whole number, in the shorter of the
+    plain and the exponent form, the plain one on a tie (as C++'s to_chars
+    writes them)."""
+    text = repr(value)
+    if text in ("inf", "-inf", "nan"):
+        return text
+    if value == 0:
+        return "-0" if text.startswith("-") else "0"
+    sign = "-" if text.startswith("-") else ""
+    mantissa, _, exponent = text.lstrip("-").partition("e")
+    whole, _, fraction = mantissa.partition(".")
+    if fraction == "0":
+        fraction = ""
+    digits = (whole + fraction).lstrip("0") or "0"
+    # The power of ten of the first significant digit.
+    point = len(whole) + (int(exponent) if exponent else 0)
+    lead = len(whole + fraction) - len((whole + fraction).lstrip("0"))
+    power = point - lead - 1
+    digits = digits.rstrip("0") or "0"
+    scientific = sign + digits[0] + ("." + digits[1:] if len(digits) > 1 else "") + f"e{power:+03d}"
+    if power >= len(digits) - 1:
+        plain = sign + digits + "0" * (power - len(digits) + 1)
+    elif power >= 0:
+        plain = sign + digits[: power + 1] + "." + digits[power + 1:]
+    else:
+        plain = sign + "0." + "0" * (-power - 1) + digits
+    return plain if len(plain) <= len(scientific) else scientific
+
+
 def as_text(value):
     if value is None:
         return ""
     if isinstance(value, float):
-        return repr(value)
+        return shortest_text(value)
     return str(value)
 
 
@@ -44,6 +74,12 @@ def assert_same(module_rows, csv_rows):
     assert len(module_rows) == len(csv_rows)
     for got, want in zip(module_rows, csv_rows):
         assert list(got) == list(want)
+        for key, text in want.items():
+            value = got[key]
+            if isinstance(value, float):
+                # The very number the program wrote, and the same text.
+                assert value == float(text), (key, value, text)
+                assert repr(value) == repr(float(text))
         assert {k: as_text(v) for k, v in got.items()} == want
 
 
@@ -128,3 +164,30 @@ def test_errors_raise_with_the_programs_message(data):
         ferund.sticks(["28Si(p,d)"], 35, 15, wallet=str(data / "nothere.dat"), levels=str(data / "level_energy.dat"))
     with pytest.raises(OSError):
         ferund.Masses(str(data / "nothere.dat"))
+
+
+def test_reach_equals_the_programs_table(data):
+    want = program_rows(data, "-E", "5,35", "-o", "plot.agr", "--reach", "-", "28Si(p,t)", "2H(12C,d)")
+    got = ferund.reach(["28Si(p,t)", "2H(12C,d)"], [5, 35], wallet=str(data / "wallet.dat"),
+                       levels=str(data / "level_energy.dat"))
+    assert_same(got, want)
+    assert {row["reachable"] for row in got} == {"yes", "no"}
+
+
+def test_identify_equals_the_programs_table(data):
+    want = program_rows(data, "-E", "35", "-a", "15,20", "-o", "plot.agr", "--identify", "12.52,19.94",
+                        "--tolerance", "50", "28Si(p,t)", "28Si(p,d)")
+    got = ferund.identify([12.52, 19.94], ["28Si(p,t)", "28Si(p,d)"], 35, [15, 20], tolerance=50,
+                          wallet=str(data / "wallet.dat"), levels=str(data / "level_energy.dat"))
+    assert_same(got, want)
+    assert len(got) > 0
+
+
+def test_the_notebook_example_runs_and_says_what_the_readme_shows(data):
+    example = os.path.join(os.path.dirname(__file__), "..", "..", "examples", "notebook.py")
+    run = subprocess.run(["/usr/bin/python3", example], cwd=data, capture_output=True, text=True,
+                         env={**os.environ, "MPLBACKEND": "Agg"})
+    assert run.returncode == 0, run.stderr
+    expected = open(os.path.join(os.path.dirname(example), "notebook.out")).read()
+    assert run.stdout == expected
+    assert (data / "t_lab.png").stat().st_size > 0

@@ -21,9 +21,9 @@
 #include <string_view>
 #include <vector>
 
+#include "files/disk.h"
 #include "input/reaction.h"
 #include "run/command_line.h"
-#include "run/disk.h"
 #include "run/program.h"
 
 namespace {
@@ -39,10 +39,11 @@ struct LongOption {
   std::string_view name;
   bool takes_value;
 };
-constexpr LongOption kLong[] = {{"energy", true},   {"angle", true},    {"labels", false}, {"output", true},
-                                {"wallet", true},   {"levels", true},   {"table", true},   {"charge", true},
-                                {"identify", true}, {"fit", false},     {"help", false},   {"version", false},
-                                {"reach", true},    {"tolerance", true}};
+constexpr LongOption kLong[] = {{"energy", true},   {"angle", true},     {"labels", false}, {"output", true},
+                                {"wallet", true},   {"levels", true},    {"table", true},   {"charge", true},
+                                {"identify", true}, {"fit", false},      {"help", false},   {"version", false},
+                                {"reach", true},    {"tolerance", true}, {"curves", true},  {"curve-levels", true},
+                                {"masses", true}};
 constexpr std::string_view kShortWithValue = "Eao", kShortAlone = "lhV";
 
 // The operands as GNU option rules make them; nothing when the options

@@ -226,6 +226,7 @@ std::string apply(const OptionSpec& spec, const std::string& value, Options& opt
       return {};
     }
     case Id::kOutput:
+      options.plot_named = true;
       return file_name(options.files.plot);
     case Id::kWallet:
       return file_name(options.files.wallet);
@@ -415,6 +416,11 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments) 
   }
   parsed.options = std::move(options);
   return parsed;
+}
+
+bool writes_plot(const Options& options) {
+  if (options.reactions.empty() || options.plot_named) return true;
+  return !options.table && options.identify.empty() && !options.curves;
 }
 
 std::string usage_text() {

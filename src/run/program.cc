@@ -1,7 +1,11 @@
 #include "run/program.h"
 
+#include <new>
+
 #include "base/failure.h"
+#include "base/lines.h"
 #include "files/descriptor_stream.h"
+#include "files/output_set.h"
 #include "input/reaction.h"
 #include "input/values.h"
 #include "run/command_line.h"
@@ -23,23 +27,52 @@ int usage_error(std::ostream& err, const std::string& reason) {
   return 2;
 }
 
-// The table goes to standard output for "-", else into its file.
-void write_output(Disk& disk, std::ostream& out, const std::string& name, const std::string& text) {
-  if (name == "-") {
-    out << text;
-    out.flush();
-    check_output(out);
-    return;
-  }
-  auto file = disk.create_output(name);
-  file->stream() << text;
-  file->commit();
+// A file the run reads or writes, as a message names it.
+struct RunFile {
+  const char* what;  // "the plot file"
+  std::string name;  // "-" for standard output
+  bool output;
+};
+
+std::string shown(const RunFile& file) {
+  return std::string(file.what) + (file.name == "-" ? " (standard output)" : " " + file.name);
 }
 
-}  // namespace
+// The outputs of the run, in the order they are opened.
+std::vector<RunFile> output_files(const Options& options) {
+  std::vector<RunFile> files;
+  if (writes_plot(options)) files.push_back({"the plot file", options.files.plot, true});
+  if (options.table) files.push_back({"the stick table", *options.table, true});
+  if (!options.identify.empty()) files.push_back({"the peak identification", "-", true});
+  if (options.curves) files.push_back({"the curve file", *options.curves, true});
+  return files;
+}
 
-int run_program(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out, std::ostream& err,
-                Disk& disk) {
+// Why the files of the run cannot be used, when they cannot: an output
+// that is an input would destroy what the run reads, and of two outputs in
+// one file one would be lost. Names are one file when they name one
+// directory entry or reach one file (links, "./", another path).
+std::string same_file_reason(Disk& disk, const Options& options) {
+  std::vector<RunFile> files = {{"the mass table", options.files.wallet, false},
+                                {"the level file", options.files.levels, false}};
+  for (RunFile& output : output_files(options)) files.push_back(std::move(output));
+  std::vector<FilePlace> places;
+  for (const RunFile& file : files)
+    places.push_back(file.name == "-" ? disk.standard_output_place() : disk.place(file.name));
+  for (std::size_t j = 0; j < files.size(); ++j) {
+    if (!files[j].output) continue;
+    for (std::size_t i = 0; i < j; ++i) {
+      if (!same_file(places[i], places[j])) continue;
+      if (!files[i].output)
+        return shown(files[j]) + " is the same file as " + shown(files[i]) +
+               ", which the run reads; no output may be an input";
+      return shown(files[i]) + " and " + shown(files[j]) + " are the same file; each output needs one of its own";
+    }
+  }
+  return {};
+}
+
+int run(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out, std::ostream& err, Disk& disk) {
   const ParsedCommandLine parsed = parse_command_line(arguments);
   if (!parsed.options) return usage_error(err, parsed.error);
   const Options& options = *parsed.options;
@@ -53,50 +86,75 @@ int run_program(const std::vector<std::string>& arguments, std::istream& in, std
     out.flush();
     return 0;
   }
+  if (const std::string reason = same_file_reason(disk, options); !reason.empty()) return usage_error(err, reason);
 
   // Every code was checked with the options, before any file is touched.
   const std::vector<Reaction>& reactions = options.reactions;
 
   const bool scripted = !reactions.empty();
-  Session session(disk, scripted ? err : out, options.files);
+  OutputSet outputs(disk, out);
+  for (const RunFile& file : output_files(options)) outputs.expect(file.name);
+  Session session(disk, outputs, scripted ? err : out, options.files);
   session.choose_page(page_kind_for(options.files.plot, options.fit));
   session.set_rigidity_charge(options.table_charge());
-  // The stick table, when asked for, once the plot file is complete.
-  auto write_table = [&] {
-    if (options.table)
-      write_output(disk, out, *options.table,
-                   stick_table(session.reactions(), session.sticks(), session.angles(), options.table_charge()));
-  };
   try {
+    // Each output is opened before the run computes anything, and all are
+    // committed together at its end.
     if (!scripted) {
-      dialogue(in, out, session, write_table);
+      OutputFile* table = options.table ? &outputs.open(*options.table) : nullptr;
+      dialogue(in, out, session, [&] {
+        if (table)
+          table->stream() << stick_table(session.reactions(), session.sticks(), session.angles(),
+                                         options.table_charge());
+      });
       return 0;
     }
+    if (writes_plot(options)) session.open_plot();
+    OutputFile* table = options.table ? &outputs.open(*options.table) : nullptr;
+    OutputFile* identify = options.identify.empty() ? nullptr : &outputs.open("-");
+    OutputFile* curves = options.curves ? &outputs.open(*options.curves) : nullptr;
+
     const std::vector<double> energies =
         options.beam_energies.empty() ? std::vector<double>{kStartBeamEnergy} : options.beam_energies;
     const std::vector<TypedAngle> angles =
         options.angles.empty() ? std::vector<TypedAngle>{kStartTypedAngle} : options.angles;
-    session.open_plot();
     for (const Reaction& reaction : reactions) {
       session.load_masses();
       session.add_reaction(reaction, energies, angles);
     }
     check_output(out);
     session.finish(options.level_labels);
-    write_table();
-    if (!options.identify.empty())
-      write_output(disk, out, "-",
-                   identify_peaks(session.reactions(), options.identify, energies[0], angles[0].radians));
-    if (options.curves) {
-      const CurvePlot curves =
+    if (table)
+      table->stream() << stick_table(session.reactions(), session.sticks(), session.angles(), options.table_charge());
+    if (identify)
+      identify->stream() << identify_peaks(session.reactions(), options.identify, energies[0], angles[0].radians);
+    if (curves) {
+      const CurvePlot plot =
           run_curves(session.reactions(), energies[0], options.angles.empty() ? default_curve_angles() : options.angles,
                      options.curve_levels);
-      write_output(disk, out, *options.curves,
-                   curve_file_kind(*options.curves) == "svg" ? curves_svg(curves) : curves_grace(curves));
+      curves->stream() << (curve_file_kind(*options.curves) == "svg" ? curves_svg(plot) : curves_grace(plot));
     }
+    outputs.commit();
     return 0;
   } catch (const RunFailure& failure) {
     report_failure(in, out, err, failure, session);
+    return 1;
+  } catch (const std::bad_alloc&) {
+    report_failure(in, out, err, RunFailure(kOutOfMemory), session);
+    return 1;
+  }
+}
+
+}  // namespace
+
+int run_program(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out, std::ostream& err,
+                Disk& disk) {
+  try {
+    return run(arguments, in, out, err, disk);
+  } catch (const std::bad_alloc&) {
+    // Before the run had outputs (reading the command line): nothing to drop.
+    err << "ferund: " << kOutOfMemory << '\n';
+    err.flush();
     return 1;
   }
 }

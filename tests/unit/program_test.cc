@@ -363,7 +363,7 @@ TEST(IntegerList, IntegersAndIntegerRanges) {
 
 TEST(StickTable, AngleScanGivesOneRowPerStick) {
   MemoryDisk disk = basic_disk();
-  const Outcome k = run_with(disk, {"-E", "35", "-a", "0:180:1", "--table", "-", "12C(a,a)"});
+  const Outcome k = run_with(disk, {"-E", "35", "-a", "0:180:1", "--table", "-", "-o", kPlotFile, "12C(a,a)"});
   ASSERT_EQ(0, k.status) << k.err;
   const auto rows = csv_rows(k.out);
   // Elastic and two inelastic levels, each at every one of the 181 angles.

@@ -66,7 +66,10 @@ std::string same_file_reason(Disk& disk, const Options& options) {
       if (!files[i].output)
         return shown(files[j]) + " is the same file as " + shown(files[i]) +
                ", which the run reads; no output may be an input";
-      return shown(files[i]) + " and " + shown(files[j]) + " are the same file; each output needs one of its own";
+      if (files[i].name == "-" && files[j].name == "-")
+        return std::string(files[i].what) + " and " + files[j].what +
+               " both go to standard output; each output needs a place of its own";
+      return shown(files[i]) + " and " + shown(files[j]) + " are the same file; each output needs a place of its own";
     }
   }
   return {};

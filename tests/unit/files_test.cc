@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -275,27 +276,30 @@ TEST_F(DirectoryCreate, ReplacedFileKeepsItsMode) {
 // cannot be finished (a full device behind a stream) stops the commit
 // before any file is renamed.
 TEST_F(DirectoryCreate, OutputsCommitTogetherOrNotAtAll) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  // A full device of the test's own (never the system's, which a faulty
+  // output could rename over).
+  if (::mknod((dir_ / "full").c_str(), S_IFCHR | 0600, makedev(1, 7)) != 0)
+    GTEST_SKIP() << "cannot make a device node (not root)";
   write("plot", "old plot\n");
   write("table", "old table\n");
   DirectoryDisk disk(dir_.string());
   auto plot = disk.create_output("plot");
   auto table = disk.create_output("table");
-  auto full = disk.create_output("/dev/full");  // a device: written through
+  auto full = disk.create_output("full");  // a device: written through
   EXPECT_FALSE(full->replaces());
   plot->stream() << "new plot\n";
   table->stream() << "new table\n";
   full->stream() << "rows\n";
   const auto e = error_of([&] { disk.commit_together({plot.get(), table.get(), full.get()}); });
   ASSERT_TRUE(e);
-  EXPECT_EQ("cannot write /dev/full: No space left on device", e->reason);
+  EXPECT_EQ("cannot write full: No space left on device", e->reason);
   EXPECT_FALSE(plot->committed());
   EXPECT_FALSE(table->committed());
   EXPECT_EQ("old plot\n", bytes_of("plot"));
   EXPECT_EQ("old table\n", bytes_of("table"));
   plot.reset();
   table.reset();
-  EXPECT_EQ("plot table ", sorted_listing());  // no temporary file
+  EXPECT_EQ("full plot table ", sorted_listing());  // no temporary file
 }
 
 TEST_F(DirectoryCreate, OutputRefusesADirectoryAndAFifoWithoutAReader) {

@@ -99,7 +99,10 @@ sc_two_outputs_one_file() {
   refused "the plot file ferund.agr and the stick table ferund.agr $tail" -o ferund.agr --table ferund.agr "$SI"
   refused "the plot file c.svg and the curve file c.svg $tail" -o c.svg --curves c.svg "$SI"
   refused "the stick table c.agr and the curve file $W/c.agr $tail" --table c.agr --curves "$W/c.agr" "$SI"
-  refused "the plot file (standard output) and the stick table /dev/stdout $tail" -o - --table /dev/stdout "$SI"
+  # a link to standard output, as /dev/stdout is (the system's /dev is never named: a program that
+  # replaced it would break the machine)
+  prepare='ln -s /proc/self/fd/1 out-link' \
+    refused "the plot file (standard output) and the stick table out-link $tail" -o - --table out-link "$SI"
   refused "the stick table and the peak identification both go to standard output; each output needs a place of its own" \
     --table - --identify 12.9 "$SI"
   # the dialogue writes ferund.agr
@@ -123,8 +126,15 @@ stopped() {
 sc_failed_output_keeps_every_output() {
   [ -c /dev/full ] || skip "no /dev/full here"
   local extra_names=()
-  stopped "cannot write /dev/full: No space left on device" "ferund.agr was left unchanged" \
-    -E 35 -a 15 -o ferund.agr --table /dev/full "$SI"
+  # a full device of its own (root only), written through
+  fresh
+  if mknod "$W/full" c 1 7 2> /dev/null; then
+    run_cli -E 35 -a 15 -o ferund.agr --table full "$SI"
+    expect_status 1
+    expect_stderr $'ferund: cannot write full: No space left on device\nferund: ferund.agr was left unchanged\n'
+    [ -c "$W/full" ] || fail "the device full is no longer a device"
+    expect_all_kept full
+  fi
   stopped "cannot create nodir/t.csv: No such file or directory" "ferund.agr and nodir/t.csv were left unchanged" \
     -o ferund.agr --table nodir/t.csv "$SI"
   stopped "cannot create nodir/c.svg: No such file or directory" \
@@ -217,7 +227,8 @@ sc_out_of_memory_is_a_failure() {
 
 # A destination that is no regular file is written through, never renamed over: a link to standard
 # output (as /dev/stdout is), a FIFO with a reader, a character device; `-o -` writes the plot to
-# standard output.
+# standard output. Every destination is in $W: the system's /dev is never named, so that a program
+# that renamed over a device could not break the machine.
 sc_stream_destinations_are_written_through() {
   make_reference
   fresh
@@ -263,13 +274,15 @@ sc_stream_destinations_are_written_through() {
   expect_stderr $'ferund: cannot write rows: it is a FIFO that nobody reads\nferund: ferund.agr and rows were left unchanged\n'
   [ "$(cksum < "$W/ferund.agr")" = "$fresh_plot" ] || fail "ferund.agr changed"
 
-  [ -c /dev/null ] || skip "no /dev/null here"
+  # a character device of its own (root only): the plot goes into it, the node stays
   fresh
-  run_cli -E 35 -a 15 -o /dev/null --table t.csv "$SI"
+  mknod "$W/null" c 1 3 2> /dev/null || return 0
+  run_cli -E 35 -a 15 -o null --table t.csv "$SI"
   expect_status 0
-  [ -c /dev/null ] || fail "/dev/null is no longer a device"
+  [ -c "$W/null" ] || fail "the device null is no longer a device"
   cmp -s "$O/ref/t.csv" "$W/t.csv" || fail "t.csv is not the table"
   expect_same wallet.dat level_energy.dat ferund.agr
+  expect_listing wallet.dat level_energy.dat ferund.agr t.csv null
 }
 
 # The name /dev/stdout itself, where /dev can be written (a tmpfs in a mount namespace of its own,

@@ -201,7 +201,15 @@ class DiskOutput : public OutputFile {
     }
     // The earlier file's permission bits, whole: the umask cut them at open.
     if (keep_mode) ::fchmod(fd_, mode);
-    start_stream();
+    try {
+      start_stream();
+    } catch (...) {
+      // No destructor runs for an object never made: the file goes here.
+      ::close(fd_);
+      ::unlink(temp_.c_str());
+      untrack(slot_);
+      throw;
+    }
   }
   ~DiskOutput() override {
     if (fd_ >= 0) ::close(fd_);
@@ -263,7 +271,12 @@ class DiskOutput : public OutputFile {
   void open_through(int fd) {
     if (fd < 0) fail("open", errno);
     fd_ = fd;
-    start_stream();
+    try {
+      start_stream();
+    } catch (...) {
+      ::close(fd_);
+      throw;
+    }
   }
   void start_stream() {
     buffer_ = std::make_unique<DescriptorWriter>(fd_);

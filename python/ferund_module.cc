@@ -91,10 +91,14 @@ class DiscardedOutput : public OutputFile {
  public:
   std::ostream& stream() override { return out_; }
   void check() override {}
-  void commit() override {}
+  void finish() override {}
+  void commit() override { committed_ = true; }
+  bool replaces() const override { return false; }
+  bool committed() const override { return committed_; }
 
  private:
   std::ostringstream out_;
+  bool committed_ = false;
 };
 
 // The program's disk for one call: the loaded files by name, the others
@@ -113,6 +117,13 @@ class ModuleDisk : public Disk {
   }
   void create_empty(const std::string& name) override { throw FileError(FileFault::kMissing, "open", name, ENOENT); }
   std::unique_ptr<OutputFile> create_output(const std::string&) override { return std::make_unique<DiscardedOutput>(); }
+  FilePlace place(const std::string& name) override {
+    // A file served from memory is no file of the file system.
+    if (loaded.count(name)) return {"(memory) " + name, "(memory) " + name};
+    return real_.place(name);
+  }
+  // Standard output is the module's own buffer, no file.
+  FilePlace standard_output_place() override { return {"(standard output)", "(standard output)"}; }
 
  private:
   DirectoryDisk real_{"."};

@@ -3,6 +3,7 @@
 // notes are built from the constants, so a changed capacity changes its note.
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace ferund {
 
@@ -17,19 +18,21 @@ inline constexpr int kLevelsPerNuclide = 1000;       // levels kept for one nucl
 // characters (the evaluation's own lines have 135); the level file's bound
 // leaves over 200 bytes for each record the loader may read.
 inline constexpr std::size_t kWalletLineLimit = 1024;
-inline constexpr std::size_t kWalletByteLimit = kWalletRecordCapacity * (kWalletLineLimit + 1);
+// Each line with its line end, CR LF at most.
+inline constexpr std::size_t kWalletByteLimit = kWalletRecordCapacity * (kWalletLineLimit + 2);
 inline constexpr std::size_t kLevelByteLimit = std::size_t{32} << 20;
 
-// The text of each note, without the leading blank of a free-form line.
+// The text of each note, without the leading blank of a free-form line;
+// a note about a data file names the file read.
 inline std::string stick_capacity_note() {
   return "Point capacity of " + std::to_string(kStickCapacity) + " reached; further points are not stored.";
 }
-inline std::string wallet_capacity_note() {
-  return "wallet.dat has more than " + std::to_string(kWalletRecordCapacity) + " records; only the first " +
+inline std::string wallet_capacity_note(std::string_view file = "wallet.dat") {
+  return std::string(file) + " has more than " + std::to_string(kWalletRecordCapacity) + " records; only the first " +
          std::to_string(kWalletRecordCapacity) + " are loaded.";
 }
-inline std::string level_limit_note() {
-  return "level_energy.dat has more than " + std::to_string(kLevelRecordLimit) + " records; only the first " +
+inline std::string level_limit_note(std::string_view file = "level_energy.dat") {
+  return std::string(file) + " has more than " + std::to_string(kLevelRecordLimit) + " records; only the first " +
          std::to_string(kLevelRecordLimit) + " are read.";
 }
 

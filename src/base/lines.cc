@@ -60,4 +60,20 @@ std::string fixed_field_full(double value, int w, int d) { return pad_left(fixed
 
 std::string int_field_full(long long value, int w) { return pad_left(int_text(value), w); }
 
+std::string printable(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string shown;
+  for (const char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c >= 0x20 && c < 0x7f) {
+      shown += ch;
+    } else {
+      shown += "\\x";
+      shown += kHex[c >> 4];
+      shown += kHex[c & 15];
+    }
+  }
+  return shown;
+}
+
 }  // namespace ferund

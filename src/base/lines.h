@@ -18,4 +18,9 @@ void write_empty(std::ostream& out);
 // A formatted line: the fields as given, then the newline.
 void write_line(std::ostream& out, std::string_view fields);
 
+// Text from files, names and input as a message can show it: bytes that
+// are not printable ASCII as \xNN, so that no message sends a terminal an
+// escape sequence or a line end it did not mean.
+std::string printable(std::string_view text);
+
 }  // namespace ferund

@@ -1,6 +1,6 @@
 #pragma once
 // The one place where the program touches files. The Session reads the data
-// files and writes the plot file through a Disk; the real one works in a
+// files and writes its outputs through a Disk; the real one works in a
 // directory, and a test may keep its files in memory. Every failure is a
 // FileError.
 #include <unistd.h>
@@ -9,6 +9,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "files/file_bytes.h"
 #include "files/file_error.h"
@@ -21,15 +22,40 @@ struct ReadCalls {
   ssize_t (*read)(int fd, void* buffer, std::size_t count);
 };
 
-// An output file (the plot file, a stick table) while it is being written.
+// Where a name leads, to tell whether two names are one file: the directory
+// entry it names (its directory, by device and inode, and its last
+// component) and the file it reaches through any links (by device and
+// inode). Each is empty where there is none: no such directory, no such
+// file.
+struct FilePlace {
+  std::string entry;
+  std::string file;
+};
+// Two names are one file when they name one entry or reach one file.
+bool same_file(const FilePlace& a, const FilePlace& b);
+
+// An output of a run (the plot file, a stick table, curves) while the run
+// writes it: a temporary file beside its place, put there only when the
+// run commits; or, where the place holds no regular file (a terminal, a
+// FIFO with a reader, standard output), a stream written through, whose
+// bytes are out as soon as they are flushed.
 class OutputFile {
  public:
+  // An output that was not committed leaves its place as it was; its
+  // temporary file goes.
   virtual ~OutputFile() = default;
   virtual std::ostream& stream() = 0;
   // Throws FileError ("cannot write NAME: reason") when a write has failed.
   virtual void check() = 0;
-  // Makes the file what the run wrote. Throws FileError when that fails.
+  // Everything written leaves the program: flushed, and a temporary file
+  // on the disk and closed. Throws FileError when that fails.
+  virtual void finish() = 0;
+  // Puts the finished file in its place. Throws FileError when that fails.
   virtual void commit() = 0;
+  // Whether commit() puts a new file in place of an old one (false for a
+  // stream written through).
+  virtual bool replaces() const = 0;
+  virtual bool committed() const = 0;
 };
 
 class Disk {
@@ -45,6 +71,12 @@ class Disk {
   virtual void create_empty(const std::string& name) = 0;
   // Starts an output file. Throws FileError when it cannot be created.
   virtual std::unique_ptr<OutputFile> create_output(const std::string& name) = 0;
+  virtual FilePlace place(const std::string& name) = 0;
+  // Where standard output leads.
+  virtual FilePlace standard_output_place() = 0;
+  // Finishes every output, then commits them all: when one cannot be
+  // finished, none is committed. Throws FileError.
+  virtual void commit_together(const std::vector<OutputFile*>& outputs);
 };
 
 // Files in a directory of the file system.
@@ -53,7 +85,18 @@ class DirectoryDisk : public Disk {
   explicit DirectoryDisk(std::string dir, ReadCalls calls = {::read}) : dir_(std::move(dir)), calls_(calls) {}
   void read(const std::string& name, std::size_t limit, FileBytes& bytes) override;
   void create_empty(const std::string& name) override;
+  // An existing regular file (or a link to one) is replaced by a temporary
+  // file beside it, which keeps its permission bits; a name that reaches
+  // no regular file is written through (standard output or error through
+  // the descriptor itself, a FIFO only when it has a reader).
   std::unique_ptr<OutputFile> create_output(const std::string& name) override;
+  FilePlace place(const std::string& name) override;
+  FilePlace standard_output_place() override;
+  // The renames happen under an exclusive lock (flock) on each directory
+  // they are in, taken in the order of the directories' device and inode,
+  // and with every signal held back: of two runs committing into one
+  // directory, the outputs left are those of one run.
+  void commit_together(const std::vector<OutputFile*>& outputs) override;
 
  private:
   std::string path(const std::string& name) const;

@@ -10,6 +10,7 @@ std::string message(FileFault fault, const std::string& action, const std::strin
   if (fault == FileFault::kNotRegular) return file + ": not a regular file";
   std::string text = "cannot " + action + " " + file;
   if (fault == FileFault::kDanglingLink) return text + ": it is a symbolic link to nothing";
+  if (fault == FileFault::kNoReader) return text + ": it is a FIFO that nobody reads";
   if (error != 0) text += ": " + std::string(std::strerror(error));
   return text;
 }

@@ -12,8 +12,9 @@ namespace ferund {
 // kNotRegular: a FIFO, a device or a socket, which is never read (a read
 // could block for ever or never end) and never replaced; kDanglingLink: a
 // symbolic link to nothing stands where a new file was to be created;
-// kFailed: errno says why.
-enum class FileFault { kMissing, kNotRegular, kDanglingLink, kFailed };
+// kNoReader: a FIFO to be written that nobody reads (opening it would wait
+// for a reader for ever); kFailed: errno says why.
+enum class FileFault { kMissing, kNotRegular, kDanglingLink, kNoReader, kFailed };
 
 class FileError : public RunFailure {
  public:

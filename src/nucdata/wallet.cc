@@ -62,7 +62,8 @@ LineStatus read_line(std::string_view line, Line& out) {
   if (!a) return LineStatus::kBadA;
   const auto z = fixed_integer(columns(padded, kZ.first, kZ.width));
   if (!z) return LineStatus::kBadZ;
-  if (!fixed_real_valid(columns(padded, kCheckedNumber.first, kCheckedNumber.width))) return LineStatus::kBadCheckedNumber;
+  if (!fixed_real_valid(columns(padded, kCheckedNumber.first, kCheckedNumber.width)))
+    return LineStatus::kBadCheckedNumber;
   out.a = *a;
   out.z = *z;
   int width = 0;
@@ -80,7 +81,11 @@ long first_overlong_line(std::string_view bytes) {
   for (long line = 1; line <= kWalletRecordCapacity && pos < bytes.size(); ++line) {
     std::size_t end = bytes.find('\n', pos);
     if (end == std::string_view::npos) end = bytes.size();
-    if (end - pos > kWalletLineLimit) return line;
+    // The line as the reader takes it: without the carriage return of a
+    // CR LF line end.
+    std::size_t length = end - pos;
+    if (length > 0 && bytes[end - 1] == '\r') --length;
+    if (length > kWalletLineLimit) return line;
     pos = end + 1;
   }
   return 0;

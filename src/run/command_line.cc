@@ -231,6 +231,7 @@ std::string apply(const OptionSpec& spec, const std::string& value, Options& opt
       return {};
     }
     case Id::kOutput:
+      options.plot_named = true;
       return file_name(options.files.plot);
     case Id::kWallet:
       return file_name(options.files.wallet);
@@ -445,6 +446,11 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments) 
   return parsed;
 }
 
+bool writes_plot(const Options& options) {
+  if (options.reactions.empty() || options.plot_named) return true;
+  return !options.table && !options.reach && options.identify.empty() && !options.curves;
+}
+
 std::string usage_text() {
   return std::string(
              "Usage: ferund [OPTIONS] [REACTION...]\n"
@@ -456,7 +462,9 @@ std::string usage_text() {
              "  -a, --angle LIST     laboratory angle of the ejectile in degrees, 0 to 180\n"
              "                       (default 10)\n"
              "  -l, --labels         label every stick with its level energies\n"
-             "  -o, --output FILE    the plot file (default ferund.agr)\n"
+             "  -o, --output FILE    the plot file (default ferund.agr, - standard output)\n"
+             "                       (a scripted run with --table, --identify or --curves\n"
+             "                       writes one only when -o names it)\n"
              "      --wallet FILE    the mass table (default wallet.dat)\n"
              "      --levels FILE    the level list (default level_energy.dat)\n"
              "      --table FILE     every stick as a CSV row; - for standard output\n"

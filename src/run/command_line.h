@@ -23,6 +23,7 @@ struct Options {
   bool fit = false;             // a page that fits the sticks
   bool nuclear_masses = false;  // the kinematics with nuclear masses (atomic less Z electrons)
   FileNames files;
+  bool plot_named = false;             // -o was given
   std::optional<std::string> table;     // "-" is standard output
   std::vector<int> charges;             // charge states of the ejectile; empty: its Z
   std::vector<double> identify;         // measured ejectile energies, MeV
@@ -61,6 +62,10 @@ inline constexpr int kCurveLevelLimit = 1000;
 std::optional<std::string> curve_file_kind(const std::string& name);
 
 ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments);
+
+// Whether the run writes a plot file: the dialogue always does; a scripted
+// run when -o names one or when it asks for no other output.
+bool writes_plot(const Options& options);
 
 // A LIST: comma-separated items, each a value or a range START:STOP:STEP
 // that runs from START by STEP up to STOP, including STOP only when the

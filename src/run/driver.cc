@@ -1,7 +1,9 @@
 #include "run/driver.h"
 
 #include <cstring>
+#include <new>
 #include <string>
+#include <vector>
 
 #include "base/failure.h"
 #include "base/lines.h"
@@ -64,48 +66,40 @@ void dialogue(std::istream& in, std::ostream& term, Session& session, const std:
   check_output(term);
   session.finish(yes(labels));
   if (before_done) before_done();
+  session.outputs().commit();
   write_free(term, "Done");
   term.flush();
   check_output(term);
 }
 
-std::string printable(std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string shown;
-  for (const char ch : text) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (c >= 0x20 && c < 0x7f) {
-      shown += ch;
-    } else {
-      shown += "\\x";
-      shown += kHex[c >> 4];
-      shown += kHex[c & 15];
-    }
-  }
-  return shown;
-}
-
 void report_failure(std::istream& in, std::ostream& out, std::ostream& err, const RunFailure& failure,
                     Session& session) {
   out.flush();
-  session.abandon_plot();
+  session.outputs().abandon();
   // A read that failed ends the input as well; say which it was.
   const int input_error = stream_error(in);
   if (input_error != 0)
     err << "ferund: cannot read standard input: " << std::strerror(input_error) << '\n';
   else
     err << "ferund: " << printable(failure.reason) << '\n';
-  if (!session.plot_replaced()) err << "ferund: " << printable(session.names().plot) << " was left unchanged\n";
+  std::vector<std::string> unchanged = session.outputs().unchanged();
+  for (std::string& name : unchanged) name = printable(name);
+  if (!unchanged.empty()) err << "ferund: " << unchanged_line(unchanged) << '\n';
   err.flush();
 }
 
 int run_dialogue(std::istream& in, std::ostream& term, std::ostream& err, Disk& disk, const FileNames& names) {
-  Session session(disk, term, names);
+  OutputSet outputs(disk, term);
+  outputs.expect(names.plot);
+  Session session(disk, outputs, term, names);
   try {
     dialogue(in, term, session);
     return 0;
   } catch (const RunFailure& failure) {
     report_failure(in, term, err, failure, session);
+    return 1;
+  } catch (const std::bad_alloc&) {
+    report_failure(in, term, err, RunFailure(kOutOfMemory), session);
     return 1;
   }
 }

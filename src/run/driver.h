@@ -15,18 +15,18 @@
 namespace ferund {
 
 // The questions and answers of one run, on a session that is set up.
-// `before_done` runs after the plot file is complete, before "Done".
+// `before_done` runs after the plot file is complete, before the run's
+// outputs are committed and "Done" is written.
 void dialogue(std::istream& in, std::ostream& term, Session& session, const std::function<void()>& before_done = {});
 
 // Reports a failure that ended the run on `err` (a failed read of `in` as
-// such, not as the end of the input), and whether the plot file kept its
-// earlier content; the unfinished plot file is dropped.
+// such, not as the end of the input), and names the outputs that kept
+// their earlier content; the outputs not committed are dropped.
 void report_failure(std::istream& in, std::ostream& out, std::ostream& err, const RunFailure& failure,
                     Session& session);
 
-// Text from files and input as a message can show it: bytes that are not
-// printable ASCII as \xNN.
-std::string printable(std::string_view text);
+// The reason given when memory runs out.
+inline constexpr const char* kOutOfMemory = "out of memory; the run cannot go on";
 
 int run_dialogue(std::istream& in, std::ostream& term, std::ostream& err, Disk& disk, const FileNames& names = {});
 

@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -28,21 +29,65 @@ void open_standard_descriptors() {
   }
 }
 
-// An interrupted run removes its temporary plot file, so the previous
-// ferund.agr stays as it was, and then ends by the same signal.
+// A run ended by a signal removes its temporary files, so that every
+// earlier output stays as it was, and then ends by the same signal: the
+// signal is held back while this handler runs and comes again, with its
+// default action, as soon as it returns.
 extern "C" void on_signal(int signal) {
   ferund::remove_unfinished_outputs();
-  std::signal(signal, SIG_DFL);
-  std::raise(signal);
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  sigaction(signal, &default_action, nullptr);
+  raise(signal);
+}
+
+// Whether the program is built with a sanitizer, which reports the faults
+// itself and must keep its own handlers for them.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// Every signal whose default action ends the process gets the handler,
+// except those ignored when the program starts (under nohup, SIGHUP),
+// which stay ignored. SIGPIPE is ignored: a write to a closed pipe is a
+// failed write, reported with its reason. SIGXFSZ is ignored: a file over
+// the size limit is a write that fails with EFBIG, reported as such.
+void handle_signals() {
+  std::vector<int> ending = {SIGHUP,  SIGINT,    SIGQUIT, SIGTRAP,   SIGABRT, SIGUSR1, SIGUSR2, SIGALRM,
+                             SIGTERM, SIGSTKFLT, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
+  if (!kSanitized)
+    for (int s : {SIGILL, SIGBUS, SIGFPE, SIGSEGV}) ending.push_back(s);
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) ending.push_back(s);
+  struct sigaction action {};
+  action.sa_handler = on_signal;
+  sigemptyset(&action.sa_mask);
+  for (int s : ending) sigaddset(&action.sa_mask, s);  // one handler at a time
+  for (int s : ending) {
+    struct sigaction before {};
+    if (sigaction(s, nullptr, &before) != 0 || before.sa_handler == SIG_IGN) continue;
+    sigaction(s, &action, nullptr);
+  }
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, nullptr);
+  sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   open_standard_descriptors();
-  for (int s : {SIGINT, SIGTERM, SIGHUP}) std::signal(s, on_signal);
-  // A closed pipe shows as a failed write, reported with its reason.
-  std::signal(SIGPIPE, SIG_IGN);
+  handle_signals();
 
   ferund::DescriptorReader input_buffer(0);
   ferund::DescriptorWriter output_buffer(1), error_buffer(2);
@@ -50,7 +95,17 @@ int main(int argc, char** argv) {
   std::ostream out(&output_buffer), err(&error_buffer);
   const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   ferund::DirectoryDisk disk(".");
-  const int status = ferund::run_program(arguments, in, out, err, disk);
+  int status = 1;
+  try {
+    status = ferund::run_program(arguments, in, out, err, disk);
+  } catch (const std::bad_alloc&) {
+    // Memory ran out where no message could be made: a fixed one, and no
+    // temporary file left.
+    ferund::remove_unfinished_outputs();
+    static constexpr char kMessage[] = "ferund: out of memory; the run cannot go on\n";
+    [[maybe_unused]] const ssize_t written = ::write(2, kMessage, sizeof kMessage - 1);
+    return 1;
+  }
   out.flush();
   err.flush();
   return status;

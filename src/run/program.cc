@@ -3,12 +3,15 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
 #include <optional>
 #include <sstream>
 
 #include "base/capacity.h"
 #include "base/failure.h"
+#include "base/lines.h"
 #include "files/descriptor_stream.h"
+#include "files/output_set.h"
 #include "input/reaction.h"
 #include "input/values.h"
 #include "run/command_line.h"
@@ -30,61 +33,56 @@ int usage_error(std::ostream& err, const std::string& reason) {
   return 2;
 }
 
-// Where a table goes while the run sweeps: into its file (written under a
-// temporary name and put in place when complete), to standard output for
-// "-", or, for "-" in the dialogue, whose questions are on standard output,
-// into a buffer written out before "Done".
-class TableStream {
- public:
-  TableStream(Disk& disk, std::ostream& out, const std::string& name, bool buffered) : out_(out) {
-    if (name != "-")
-      file_ = disk.create_output(name);
-    else if (buffered)
-      buffer_.emplace();
-  }
-  std::ostream& stream() {
-    if (file_) return file_->stream();
-    if (buffer_) return *buffer_;
-    return out_;
-  }
-  std::function<void()> check() {
-    if (file_) return [this] { file_->check(); };
-    if (buffer_) return [] {};
-    return [this] { check_output(out_); };
-  }
-  void finish() {
-    if (file_) {
-      file_->commit();
-      return;
-    }
-    if (buffer_) out_ << buffer_->view();
-    out_.flush();
-    check_output(out_);
-  }
-
- private:
-  std::ostream& out_;
-  std::unique_ptr<OutputFile> file_;
-  std::optional<std::ostringstream> buffer_;
+// A file the run reads or writes, as a message names it.
+struct RunFile {
+  const char* what;  // "the plot file"
+  std::string name;  // "-" for standard output
+  bool output;
 };
 
-// The table goes to standard output for "-", else into its file.
-void write_output(Disk& disk, std::ostream& out, const std::string& name, const std::string& text) {
-  if (name == "-") {
-    out << text;
-    out.flush();
-    check_output(out);
-    return;
-  }
-  auto file = disk.create_output(name);
-  file->stream() << text;
-  file->commit();
+std::string shown(const RunFile& file) {
+  return std::string(file.what) + (file.name == "-" ? " (standard output)" : " " + file.name);
 }
 
-}  // namespace
+// The outputs of the run, in the order they are opened.
+std::vector<RunFile> output_files(const Options& options) {
+  std::vector<RunFile> files;
+  if (writes_plot(options)) files.push_back({"the plot file", options.files.plot, true});
+  if (options.table) files.push_back({"the stick table", *options.table, true});
+  if (options.reach) files.push_back({"the reach table", *options.reach, true});
+  if (!options.identify.empty()) files.push_back({"the peak identification", "-", true});
+  if (options.curves) files.push_back({"the curve file", *options.curves, true});
+  return files;
+}
 
-int run_program(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out, std::ostream& err,
-                Disk& disk) {
+// Why the files of the run cannot be used, when they cannot: an output
+// that is an input would destroy what the run reads, and of two outputs in
+// one file one would be lost. Names are one file when they name one
+// directory entry or reach one file (links, "./", another path).
+std::string same_file_reason(Disk& disk, const Options& options) {
+  std::vector<RunFile> files = {{"the mass table", options.files.wallet, false},
+                                {"the level file", options.files.levels, false}};
+  for (RunFile& output : output_files(options)) files.push_back(std::move(output));
+  std::vector<FilePlace> places;
+  for (const RunFile& file : files)
+    places.push_back(file.name == "-" ? disk.standard_output_place() : disk.place(file.name));
+  for (std::size_t j = 0; j < files.size(); ++j) {
+    if (!files[j].output) continue;
+    for (std::size_t i = 0; i < j; ++i) {
+      if (!same_file(places[i], places[j])) continue;
+      if (!files[i].output)
+        return shown(files[j]) + " is the same file as " + shown(files[i]) +
+               ", which the run reads; no output may be an input";
+      if (files[i].name == "-" && files[j].name == "-")
+        return std::string(files[i].what) + " and " + files[j].what +
+               " both go to standard output; each output needs a place of its own";
+      return shown(files[i]) + " and " + shown(files[j]) + " are the same file; each output needs a place of its own";
+    }
+  }
+  return {};
+}
+
+int run(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out, std::ostream& err, Disk& disk) {
   const ParsedCommandLine parsed = parse_command_line(arguments);
   if (!parsed.options) return usage_error(err, parsed.error);
   const Options& options = *parsed.options;
@@ -98,12 +96,15 @@ int run_program(const std::vector<std::string>& arguments, std::istream& in, std
     out.flush();
     return 0;
   }
+  if (const std::string reason = same_file_reason(disk, options); !reason.empty()) return usage_error(err, reason);
 
   // Every code was checked with the options, before any file is touched.
   const std::vector<Reaction>& reactions = options.reactions;
 
   const bool scripted = !reactions.empty();
-  Session session(disk, scripted ? err : out, options.files);
+  OutputSet outputs(disk, out);
+  for (const RunFile& file : output_files(options)) outputs.expect(file.name);
+  Session session(disk, outputs, scripted ? err : out, options.files);
   session.choose_page(page_kind_for(options.files.plot, options.fit));
   session.set_rigidity_charge(options.table_charge());
   session.use_nuclear_masses(options.nuclear_masses);
@@ -111,56 +112,82 @@ int run_program(const std::vector<std::string>& arguments, std::istream& in, std
   // they are; a scripted run's go to standard error.
   session.note_left_out_labels(scripted);
   session.merge_notes(scripted);
-  std::optional<TableStream> table, reach;
-  // The tables, complete once the plot file is.
-  auto finish_tables = [&] {
-    if (table) table->finish();
-    if (reach) reach->finish();
-  };
+  // A table for "-" in the dialogue, whose questions are on standard
+  // output, waits in memory until the last answer.
+  std::ostringstream held_table, held_reach;
   try {
-    if (options.table) {
-      table.emplace(disk, out, *options.table, !scripted);
-      session.write_stick_table(table->stream(), table->check());
+    // Each output is opened before the run computes anything, and all are
+    // committed together at its end; the tables are written while the run
+    // sweeps.
+    OutputFile* table = options.table ? &outputs.open(*options.table) : nullptr;
+    OutputFile* reach = options.reach ? &outputs.open(*options.reach) : nullptr;
+    const auto held = [&](const std::optional<std::string>& name) { return !scripted && name && *name == "-"; };
+    if (table) {
+      if (held(options.table))
+        session.write_stick_table(held_table, [] {});
+      else
+        session.write_stick_table(table->stream(), [table] { table->check(); });
     }
-    if (options.reach) {
-      reach.emplace(disk, out, *options.reach, !scripted);
-      session.write_reach_table(reach->stream(), reach->check());
+    if (reach) {
+      if (held(options.reach))
+        session.write_reach_table(held_reach, [] {});
+      else
+        session.write_reach_table(reach->stream(), [reach] { reach->check(); });
     }
     if (!scripted) {
-      dialogue(in, out, session, finish_tables);
+      dialogue(in, out, session, [&] {
+        if (held(options.table)) table->stream() << held_table.view();
+        if (held(options.reach)) reach->stream() << held_reach.view();
+      });
       return 0;
     }
+    if (writes_plot(options)) session.open_plot();
+    OutputFile* identify = options.identify.empty() ? nullptr : &outputs.open("-");
+    OutputFile* curves = options.curves ? &outputs.open(*options.curves) : nullptr;
+
     const std::vector<double> energies =
         options.beam_energies.empty() ? std::vector<double>{kStartBeamEnergy} : options.beam_energies;
     const std::vector<TypedAngle> angles =
         options.angles.empty() ? std::vector<TypedAngle>{kStartTypedAngle} : options.angles;
-    session.open_plot();
     for (const Reaction& reaction : reactions) {
       session.load_masses();
       session.add_reaction(reaction, energies, angles);
     }
     check_output(out);
-    if (const std::uint64_t beyond = session.table_sticks_beyond_plot(); beyond > 0)
+    if (const std::uint64_t beyond = session.table_sticks_beyond_plot(); beyond > 0 && session.plot_open())
       err << "ferund: the stick table holds " << beyond << (beyond == 1 ? " stick" : " sticks") << " beyond the plot's "
           << kStickCapacity << '\n';
     session.finish(options.level_labels);
-    finish_tables();
-    if (!options.identify.empty()) {
-      write_identification(out, session.reactions(), options.identify, energies, angles,
+    if (identify)
+      write_identification(identify->stream(), session.reactions(), options.identify, energies, angles,
                            options.tolerance_kev.value_or(kDefaultToleranceKeV));
-      out.flush();
-      check_output(out);
-    }
-    if (options.curves) {
-      const CurvePlot curves =
+    if (curves) {
+      const CurvePlot plot =
           run_curves(session.reactions(), energies[0], options.angles.empty() ? default_curve_angles() : options.angles,
                      options.curve_levels);
-      write_output(disk, out, *options.curves,
-                   curve_file_kind(*options.curves) == "svg" ? curves_svg(curves) : curves_grace(curves));
+      curves->stream() << (curve_file_kind(*options.curves) == "svg" ? curves_svg(plot) : curves_grace(plot));
     }
+    outputs.commit();
     return 0;
   } catch (const RunFailure& failure) {
     report_failure(in, out, err, failure, session);
+    return 1;
+  } catch (const std::bad_alloc&) {
+    report_failure(in, out, err, RunFailure(kOutOfMemory), session);
+    return 1;
+  }
+}
+
+}  // namespace
+
+int run_program(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out, std::ostream& err,
+                Disk& disk) {
+  try {
+    return run(arguments, in, out, err, disk);
+  } catch (const std::bad_alloc&) {
+    // Before the run had outputs (reading the command line): nothing to drop.
+    err << "ferund: " << kOutOfMemory << '\n';
+    err.flush();
     return 1;
   }
 }

@@ -1,5 +1,7 @@
 #include "run/session.h"
 
+#include <cerrno>
+
 #include "base/capacity.h"
 #include "base/failure.h"
 #include "base/lines.h"
@@ -13,25 +15,29 @@
 
 namespace ferund {
 
-Session::Session(Disk& disk, std::ostream& notes, FileNames names)
-    : disk_(disk), notes_(notes), names_(std::move(names)) {}
+Session::Session(Disk& disk, OutputSet& outputs, std::ostream& notes, FileNames names)
+    : disk_(disk), outputs_(outputs), notes_(notes), names_(std::move(names)) {}
 
 Session::~Session() = default;
 
 void Session::open_plot() {
-  plot_file_ = disk_.create_output(names_.plot);
+  plot_file_ = &outputs_.open(names_.plot);
   page_ = make_page(page_kind_, plot_file_->stream());
   page_->start();
   check_plot();
 }
 
-void Session::check_plot() { plot_file_->check(); }
+void Session::check_plot() {
+  if (plot_file_) plot_file_->check();
+}
 
 CommentSink Session::plot_comments() {
   return [this](std::string_view line) { plot_comment(line); };
 }
 
-void Session::plot_comment(std::string_view line) { page_->comment(line); }
+void Session::plot_comment(std::string_view line) {
+  if (page_) page_->comment(line);
+}
 
 namespace {
 
@@ -48,7 +54,8 @@ void read_data_file(Disk& disk, const std::string& name, std::size_t limit, File
 }
 
 // Reads the level file. A missing level file is created empty: every
-// nuclide then has no level.
+// nuclide then has no level. When another run creates it first, the file
+// it made is read.
 void read_level_file(Disk& disk, const std::string& name, FileBytes& bytes) {
   try {
     read_data_file(disk, name, kLevelByteLimit, bytes, "read");
@@ -59,8 +66,11 @@ void read_level_file(Disk& disk, const std::string& name, FileBytes& bytes) {
   try {
     disk.create_empty(name);
   } catch (const FileError& e) {
-    if (e.fault() != FileFault::kDanglingLink) throw;
-    throw RunFailure(e.reason + "; the level file is created only as a new file, not through a link");
+    if (e.fault() == FileFault::kDanglingLink)
+      throw RunFailure(e.reason + "; the level file is created only as a new file, not through a link");
+    if (e.fault() != FileFault::kFailed || e.error() != EEXIST) throw;
+    read_data_file(disk, name, kLevelByteLimit, bytes, "read");
+    return;
   }
   bytes.receive({}, kLevelByteLimit);
 }
@@ -88,7 +98,7 @@ void Session::load_masses() {
   const bool more = contents.truncated || (wallet_bytes_.truncated() && contents.lines_read == kWalletRecordCapacity);
   if (more && !wallet_note_given_) {
     wallet_note_given_ = true;
-    write_free(notes_, wallet_capacity_note());
+    write_free(notes_, wallet_capacity_note(printable(names_.wallet)));
   }
 }
 
@@ -101,7 +111,7 @@ void Session::load_levels() {
                      std::to_string(kLevelRecordLimit) + " records; a level file that large is not read");
   if ((summary.past_limit || level_bytes_.truncated()) && !level_note_given_) {
     level_note_given_ = true;
-    write_free(notes_, level_limit_note());
+    write_free(notes_, level_limit_note(printable(names_.levels)));
   }
 }
 
@@ -136,7 +146,7 @@ std::vector<double> Session::levels_of(const Nuclide& nuclide) {
   // Without a level a nuclide gives no stick: say so, or the reaction would
   // come out empty without a word.
   if (levels.empty())
-    write_free(notes_, "No levels in " + names_.levels + " for A = " + std::to_string(nuclide.a) +
+    write_free(notes_, "No levels in " + printable(names_.levels) + " for A = " + std::to_string(nuclide.a) +
                            ", Z = " + std::to_string(nuclide.z));
   return levels;
 }
@@ -168,7 +178,7 @@ std::uint64_t Session::table_sticks_beyond_plot() const {
 }
 
 void Session::write_note(const SweepNote& note) {
-  const std::string line = sweep_note_line(note, names_.wallet);
+  const std::string line = sweep_note_line(note, printable(names_.wallet));
   if (sweep_note_in_plot(note)) plot_comment(line);
   notes_ << line << '\n';
 }
@@ -209,15 +219,16 @@ void Session::add_reaction(const Reaction& reaction, const std::vector<double>& 
 
   std::optional<MergedNotes> merged;
   if (merge_notes_)
-    merged.emplace(swept.name, names_.wallet, typed_angles, [this](const NoteLine& line) {
+    merged.emplace(printable(swept.name), printable(names_.wallet), typed_angles, [this](const NoteLine& line) {
       if (line.in_plot) plot_comment(" " + line.text);
       notes_ << "ferund: " << line.text << '\n';
     });
   const NoteSink every_note = [&](const SweepNote& note) {
     if (std::holds_alternative<CapacityReached>(note)) {
-      if (capacity_note_given_) return;  // the note comes once per run
+      // The capacity is the plot's: a run without one has nothing to say.
+      if (capacity_note_given_ || !page_) return;  // the note comes once per run
       capacity_note_given_ = true;
-      notes_ << sweep_note_line(note, names_.wallet) << '\n';
+      notes_ << sweep_note_line(note, printable(names_.wallet)) << '\n';
       return;
     }
     if (merged)
@@ -240,18 +251,15 @@ void Session::add_reaction(const Reaction& reaction, const std::vector<double>& 
   write_reach_rows(swept, beam_energies);
   if (reach_table_) reach_table_->check();
   if (swept.band == 0) angles_ = typed_angles;
-  page_->reaction(reaction.code, nuclide_name(reaction.ejectile, NameStyle::kParticle), swept.band, beam_energies.at(0), input.angles.at(0));
+  if (page_)
+    page_->reaction(reaction.code, nuclide_name(reaction.ejectile, NameStyle::kParticle), swept.band,
+                    beam_energies.at(0), input.angles.at(0));
   check_plot();
   reactions_.push_back(std::move(swept));
 }
 
-void Session::abandon_plot() {
-  if (plot_replaced_) return;
-  page_.reset();
-  plot_file_.reset();
-}
-
 void Session::finish(bool level_labels) {
+  if (!page_) return;
   std::vector<PageStick> sticks;
   sticks.reserve(sticks_.size());
   for (const Stick& s : sticks_) {
@@ -263,8 +271,6 @@ void Session::finish(bool level_labels) {
   page_->finish(sticks, level_labels);
   page_->flush();
   check_plot();
-  plot_file_->commit();
-  plot_replaced_ = true;
   if (left_out_notes_) {
     for (const LeftOutLabels& band : page_->left_out_labels()) {
       const auto b = static_cast<std::size_t>(band.band);

@@ -13,6 +13,7 @@
 
 #include "base/comments.h"
 #include "files/disk.h"
+#include "files/output_set.h"
 #include "input/reaction.h"
 #include "input/values.h"
 #include "kinematics/observables.h"
@@ -41,9 +42,10 @@ struct FileNames {
 
 class Session {
  public:
-  // Notes for the user (out of range, missing masses or levels, capacities)
-  // go to `notes`.
-  Session(Disk& disk, std::ostream& notes, FileNames names = {});
+  // The data files are read through `disk`, the plot file is one of
+  // `outputs`; notes for the user (out of range, missing masses or levels,
+  // capacities) go to `notes`.
+  Session(Disk& disk, OutputSet& outputs, std::ostream& notes, FileNames names = {});
 
   // The page the plot file shows (before open_plot; the fixed page unless
   // another is chosen).
@@ -77,7 +79,8 @@ class Session {
   std::uint64_t table_sticks_beyond_plot() const;
 
   bool plot_open() const { return page_ != nullptr; }
-  // Creates the plot file and starts its page.
+  // Opens the plot file among the outputs and starts its page. A run that
+  // never opens it writes no plot file, and its page sees nothing.
   void open_plot();
   // Reads the mass table again (every reaction does).
   void load_masses();
@@ -89,10 +92,8 @@ class Session {
   void add_reaction(const Reaction& reaction, const std::vector<double>& beam_energies,
                     const std::vector<TypedAngle>& angles);
   // The page's sticks and level labels (when wanted); the plot file is then
-  // complete and takes its place.
+  // complete, and takes its place when the outputs are committed.
   void finish(bool level_labels);
-  // Drops an unfinished plot file (its temporary file goes).
-  void abandon_plot();
 
   const std::vector<Stick>& sticks() const { return sticks_; }
   const std::vector<SweptReaction>& reactions() const { return reactions_; }
@@ -100,9 +101,8 @@ class Session {
   // The angles of the run (those of its first reaction), as typed.
   const std::vector<TypedAngle>& angles() const { return angles_; }
   Disk& disk() { return disk_; }
+  OutputSet& outputs() { return outputs_; }
   const FileNames& names() const { return names_; }
-  // Whether the new plot file took the place of the old one.
-  bool plot_replaced() const { return plot_replaced_; }
 
  private:
   // Reads the level file again (once for each reaction).
@@ -125,13 +125,14 @@ class Session {
   struct TableOutput;
 
   Disk& disk_;
+  OutputSet& outputs_;
   std::ostream& notes_;
   FileNames names_;
   MassTable masses_;
   FileBytes wallet_bytes_, level_bytes_;  // the data files as read last
   WalletCache wallet_;
   LevelCache levels_;  // indexes level_bytes_
-  std::unique_ptr<OutputFile> plot_file_;
+  OutputFile* plot_file_ = nullptr;
   PageKind page_kind_ = PageKind::kFixed;
   std::optional<int> rigidity_charge_;
   bool nuclear_masses_ = false;
@@ -141,7 +142,6 @@ class Session {
   bool wallet_note_given_ = false;
   bool level_note_given_ = false;
   bool capacity_note_given_ = false;
-  bool plot_replaced_ = false;
   bool left_out_notes_ = false;
   bool merge_notes_ = false;
   std::vector<TypedAngle> angles_;

@@ -25,7 +25,8 @@
 #   unprivileged        optional: setup.sh, the program and check.sh run as a user without special
 #                       rights; when the suite runs as root they run as nobody (setpriv), and the case
 #                       is skipped (exit 77) when that cannot be arranged
-# No temporary plot file (.ferund.agr.*) may be left in the working directory.
+# No temporary output file (.ferund.agr.XXXXXX, .sticks.csv.XXXXXX, ...) may be left in the working
+# directory.
 # A run that exits non-zero must also have written something to standard error.
 # Exit status 0 when everything matches, 1 otherwise (with a unified diff of each mismatch), 77 when
 # the case cannot run here (the reason on standard output).
@@ -196,9 +197,10 @@ if [ -f "$case_dir/expected.unchanged" ]; then
   fi
 fi
 
-leftover=$(find "$work" -maxdepth 1 -name '.ferund.agr.*' 2>/dev/null)
+# The temporary file of any output (.NAME.XXXXXX beside NAME).
+leftover=$(find "$work" -maxdepth 1 -name '.?*.??????' 2>/dev/null)
 if [ -n "$leftover" ]; then
-  fail "a temporary plot file was left: $leftover"
+  fail "a temporary output file was left: $leftover"
 fi
 
 if [ -f "$case_dir/check.sh" ]; then

@@ -122,7 +122,7 @@ expect_plot() {
     fi
   fi
 }
-# expect_listing NAME...: $W holds exactly these names (so also no temporary plot file).
+# expect_listing NAME...: $W holds exactly these names (so also no temporary output file).
 expect_listing() {
   local want have
   want=$(printf '%s\n' "$@" | sort)
@@ -131,8 +131,8 @@ expect_listing() {
     fail "the working directory holds [$(echo $have)], expected [$(echo $want)]"
   fi
   local temp
-  temp=$(cd "$W" && find . -maxdepth 1 -name '.ferund.agr.*' -printf '%f ')
-  [ -z "$temp" ] || fail "a temporary plot file was left: $temp"
+  temp=$(cd "$W" && find . -maxdepth 1 -name '.?*.??????' -printf '%f ')
+  [ -z "$temp" ] || fail "a temporary output file was left: $temp"
 }
 
 # grace_loads FILE: the plot file loads in Grace with every point and label in place. Returns 77

@@ -4,8 +4,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -14,11 +16,13 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "files/descriptor_stream.h"
 #include "files/disk.h"
 #include "files/file_bytes.h"
 #include "files/file_error.h"
+#include "files/output_set.h"
 
 namespace ferund {
 namespace {
@@ -113,6 +117,15 @@ class ScratchDir : public ::testing::Test {
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+  }
+  // The file names in the directory, sorted.
+  std::string sorted_listing() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::string all;
+    for (const std::string& n : names) all += n + " ";
+    return all;
   }
   // The file names in the directory.
   std::string listing() const {
@@ -220,18 +233,76 @@ TEST_F(DirectoryCreate, OutputTakesItsPlaceOnlyWhenCommitted) {
   {
     auto out = disk.create_output("plot");
     out->stream() << "dropped\n";
-    out->check();
+    out->finish();  // on the disk, and still not in place
+    EXPECT_EQ("old\n", bytes_of("plot"));
   }
   EXPECT_EQ("old\n", bytes_of("plot"));
   EXPECT_EQ("plot ", listing());  // the temporary file is gone
   auto out = disk.create_output("plot");
   out->stream() << "new\n";
-  out->commit();
+  EXPECT_TRUE(out->replaces());
+  disk.commit_together({out.get()});
+  EXPECT_TRUE(out->committed());
   EXPECT_EQ("new\n", bytes_of("plot"));
   EXPECT_EQ("plot ", listing());
 }
 
-TEST_F(DirectoryCreate, OutputRefusesWhatIsNotAFileToReplace) {
+// A replaced file keeps its permission bits, whatever the umask; a new one
+// gets what the umask leaves of 0666.
+TEST_F(DirectoryCreate, ReplacedFileKeepsItsMode) {
+  write("private", "old\n");
+  fs::permissions(dir_ / "private", fs::perms::owner_read | fs::perms::owner_write);
+  write("shared", "old\n");
+  fs::permissions(dir_ / "shared", static_cast<fs::perms>(0664));
+  const mode_t mask = ::umask(022);
+  DirectoryDisk disk(dir_.string());
+  for (const char* name : {"private", "shared", "new"}) {
+    auto out = disk.create_output(name);
+    out->stream() << "x\n";
+    disk.commit_together({out.get()});
+  }
+  ::umask(mask);
+  auto mode = [&](const char* name) {
+    struct stat st {};
+    ::stat((dir_ / name).c_str(), &st);
+    return st.st_mode & 07777;
+  };
+  EXPECT_EQ(0600u, mode("private"));
+  EXPECT_EQ(0664u, mode("shared"));
+  EXPECT_EQ(0644u, mode("new"));
+}
+
+// Of several outputs, either all take their places or none: one that
+// cannot be finished (a full device behind a stream) stops the commit
+// before any file is renamed.
+TEST_F(DirectoryCreate, OutputsCommitTogetherOrNotAtAll) {
+  // A full device of the test's own (never the system's, which a faulty
+  // output could rename over).
+  if (::mknod((dir_ / "full").c_str(), S_IFCHR | 0600, makedev(1, 7)) != 0)
+    GTEST_SKIP() << "cannot make a device node (not root)";
+  write("plot", "old plot\n");
+  write("table", "old table\n");
+  DirectoryDisk disk(dir_.string());
+  auto plot = disk.create_output("plot");
+  auto table = disk.create_output("table");
+  auto full = disk.create_output("full");  // a device: written through
+  EXPECT_FALSE(full->replaces());
+  plot->stream() << "new plot\n";
+  table->stream() << "new table\n";
+  full->stream() << "rows\n";
+  const auto e = error_of([&] { disk.commit_together({plot.get(), table.get(), full.get()}); });
+  ASSERT_TRUE(e);
+  EXPECT_EQ("cannot write full: No space left on device", e->reason);
+  EXPECT_FALSE(plot->committed());
+  EXPECT_FALSE(table->committed());
+  EXPECT_EQ("old plot\n", bytes_of("plot"));
+  EXPECT_EQ("old table\n", bytes_of("table"));
+  plot.reset();
+  table.reset();
+  EXPECT_EQ("full plot table ", sorted_listing());  // no temporary file
+}
+
+TEST_F(DirectoryCreate, OutputRefusesADirectoryAndAFifoWithoutAReader) {
   fs::create_directory(dir_ / "dir");
   ASSERT_EQ(0, ::mkfifo((dir_ / "fifo").c_str(), 0644));
   DirectoryDisk disk(dir_.string());
@@ -239,13 +310,88 @@ TEST_F(DirectoryCreate, OutputRefusesWhatIsNotAFileToReplace) {
   ASSERT_TRUE(e);
   EXPECT_EQ(FileFault::kFailed, e->fault());
   EXPECT_EQ("cannot create dir: Is a directory", e->reason);
+  // Opened without waiting: no reader, no hang.
   e = error_of([&] { disk.create_output("fifo"); });
   ASSERT_TRUE(e);
-  EXPECT_EQ(FileFault::kNotRegular, e->fault());
-  EXPECT_EQ("fifo: not a regular file", e->reason);
+  EXPECT_EQ(FileFault::kNoReader, e->fault());
+  EXPECT_EQ("cannot write fifo: it is a FIFO that nobody reads", e->reason);
   e = error_of([&] { disk.create_output("no-such-dir/plot"); });
   ASSERT_TRUE(e);
   EXPECT_EQ("cannot create no-such-dir/plot: No such file or directory", e->reason);
+  EXPECT_EQ("dir fifo ", sorted_listing());
+}
+
+// A FIFO with a reader is written through: the reader has the bytes once
+// they are finished, and the FIFO is still a FIFO.
+TEST_F(DirectoryCreate, FifoWithAReaderIsWrittenThrough) {
+  ASSERT_EQ(0, ::mkfifo((dir_ / "fifo").c_str(), 0644));
+  const int reader = ::open((dir_ / "fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  DirectoryDisk disk(dir_.string());
+  auto out = disk.create_output("fifo");
+  EXPECT_FALSE(out->replaces());
+  out->stream() << "a row\n";
+  disk.commit_together({out.get()});
+  char got[16] = {};
+  EXPECT_EQ(6, ::read(reader, got, sizeof got));
+  ::close(reader);
+  EXPECT_EQ("a row\n", std::string(got));
+  struct stat st {};
+  ASSERT_EQ(0, ::lstat((dir_ / "fifo").c_str(), &st));
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_EQ("fifo ", listing());
+}
+
+// Names are one file when they name one entry (another spelling of the
+// path) or reach one file (a link of either kind); a file not yet there
+// still has its entry.
+TEST_F(DirectoryCreate, PlacesTellNamesOfOneFile) {
+  write("wallet", "x\n");
+  write("other", "y\n");
+  fs::create_directory(dir_ / "sub");
+  fs::create_hard_link(dir_ / "wallet", dir_ / "hard");
+  fs::create_symlink("wallet", dir_ / "soft");
+  DirectoryDisk disk(dir_.string());
+  const FilePlace wallet = disk.place("wallet");
+  for (const std::string& name : {std::string("./wallet"), std::string("sub/../wallet"), (dir_ / "wallet").string(),
+                                  std::string("hard"), std::string("soft")})
+    EXPECT_TRUE(same_file(wallet, disk.place(name))) << name;
+  for (const char* name : {"other", "sub", "sub/wallet", "missing"})
+    EXPECT_FALSE(same_file(wallet, disk.place(name))) << name;
+  EXPECT_TRUE(same_file(disk.place("new"), disk.place("./new")));
+  EXPECT_FALSE(same_file(disk.place("new"), disk.place("new2")));
+  // In a directory that is not there, a name has no place to share.
+  EXPECT_FALSE(same_file(disk.place("no-such-dir/new"), disk.place("no-such-dir/new")));
+}
+
+// The outputs a stopped run names as left unchanged: every file not
+// committed, opened or not, and no stream.
+TEST_F(DirectoryCreate, OutputSetNamesWhatItLeftUnchanged) {
+  DirectoryDisk disk(dir_.string());
+  std::ostringstream standard_output;
+  {
+    OutputSet outputs(disk, standard_output);
+    for (const char* name : {"plot", "-", "table", "curves"}) outputs.expect(name);
+    outputs.open("plot").stream() << "plot\n";
+    outputs.open("-").stream() << "rows\n";
+    outputs.open("table");
+    EXPECT_EQ((std::vector<std::string>{"plot", "table", "curves"}), outputs.unchanged());
+    outputs.abandon();
+    EXPECT_EQ((std::vector<std::string>{"plot", "table", "curves"}), outputs.unchanged());
+    EXPECT_EQ("", sorted_listing());
+  }
+  OutputSet outputs(disk, standard_output);
+  outputs.open("plot").stream() << "plot\n";
+  outputs.open("-").stream() << "rows\n";
+  outputs.commit();
+  EXPECT_TRUE(outputs.unchanged().empty());
+  EXPECT_EQ("plot ", sorted_listing());
+  EXPECT_EQ("rows\nrows\n", standard_output.str());
+
+  EXPECT_EQ("", unchanged_line({}));
+  EXPECT_EQ("ferund.agr was left unchanged", unchanged_line({"ferund.agr"}));
+  EXPECT_EQ("a and b were left unchanged", unchanged_line({"a", "b"}));
+  EXPECT_EQ("a, b and c were left unchanged", unchanged_line({"a", "b", "c"}));
 }
 
 // A write that fails on a descriptor is kept with its reason and reported

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -159,7 +161,8 @@ TEST(CommandLine, BelowThresholdLineOnStandardErrorAndInThePlot) {
 // all, the plot's first and in the same order.
 TEST(CommandLine, CapacityNoteOncePerRunAndATableWithoutIt) {
   MemoryDisk disk = basic_disk();
-  const Outcome k = run_with(disk, {"-E", "35", "-a", "0:180:0.02", "--table", "-", "28Si(p,t)", "28Si(p,t)"});
+  const Outcome k =
+      run_with(disk, {"-E", "35", "-a", "0:180:0.02", "--table", "-", "-o", kPlotFile, "28Si(p,t)", "28Si(p,t)"});
   ASSERT_EQ(0, k.status) << k.err;
   // 26Si: four open levels at each of 9001 angles, twice.
   const std::size_t sticks = 2 * 4 * 9001;
@@ -412,7 +415,7 @@ TEST(IntegerList, IntegersAndIntegerRanges) {
 
 TEST(StickTable, AngleScanGivesOneRowPerStick) {
   MemoryDisk disk = basic_disk();
-  const Outcome k = run_with(disk, {"-E", "35", "-a", "0:180:1", "--table", "-", "12C(a,a)"});
+  const Outcome k = run_with(disk, {"-E", "35", "-a", "0:180:1", "--table", "-", "-o", kPlotFile, "12C(a,a)"});
   ASSERT_EQ(0, k.status) << k.err;
   const auto rows = csv_rows(k.out);
   // Elastic and two inelastic levels, each at every one of the 181 angles.
@@ -676,6 +679,99 @@ TEST(Identify, EveryEnergyAngleAndEjectileLevel) {
   }
   EXPECT_EQ(expected, got);
   EXPECT_GT(got.size(), 16u);  // readings of every kind are there
+}
+
+}  // namespace
+}  // namespace ferund
+
+namespace ferund {
+namespace {
+
+// The outputs of a run against its inputs and each other: a usage error
+// names both and the files stay as they were.
+TEST(Outputs, OneFileForTwoUsesIsAUsageError) {
+  const std::string reads = ", which the run reads; no output may be an input\n";
+  const std::string own = " are the same file; each output needs a place of its own\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  } const cases[] = {
+      {{"-o", kWalletFile, "28Si(p,t)"},
+       "the plot file wallet.dat is the same file as the mass table wallet.dat" + reads},
+      {{"--table", kLevelFile, "28Si(p,t)"},
+       "the stick table level_energy.dat is the same file as the level file level_energy.dat" + reads},
+      {{"--levels", "new.dat", "--curves", "new.dat.svg", "--table", "new.dat", "28Si(p,t)"},
+       "the stick table new.dat is the same file as the level file new.dat" + reads},
+      {{"-o", "p.agr", "--curves", "p.agr", "28Si(p,t)"}, "the plot file p.agr and the curve file p.agr" + own},
+      {{"--table", kPlotFile}, "the plot file ferund.agr and the stick table ferund.agr" + own},
+      {{"-o", "-", "--identify", "12", "28Si(p,t)"},
+       "the plot file and the peak identification both go to standard output; each output needs a place of its "
+       "own\n"},
+  };
+  for (const Case& c : cases) {
+    MemoryDisk disk = basic_disk();
+    disk.files[kPlotFile] = "earlier plot";
+    const std::map<std::string, std::string> before = disk.files;
+    const Outcome k = run_with(disk, c.args);
+    EXPECT_EQ(2, k.status) << c.message;
+    EXPECT_EQ("ferund: " + c.message + "Try 'ferund --help' for more information.\n", k.err);
+    EXPECT_EQ(before, disk.files) << c.message;
+    EXPECT_TRUE(disk.unfinished.empty()) << c.message;
+  }
+}
+
+// An output that cannot be finished stops the run before any is put in
+// place; the message names every file left as it was.
+TEST(Outputs, NoneIsReplacedWhenOneCannotBeFinished) {
+  MemoryDisk disk = basic_disk();
+  disk.files[kPlotFile] = "earlier plot";
+  disk.finish_errors["t.csv"] = ENOSPC;
+  const Outcome k = run_with(disk, {"-E", "35", "-o", kPlotFile, "--table", "t.csv", "--curves", "c.svg", "28Si(p,t)"});
+  EXPECT_EQ(1, k.status);
+  EXPECT_EQ(
+      "ferund: cannot write t.csv: No space left on device\n"
+      "ferund: ferund.agr, t.csv and c.svg were left unchanged\n",
+      k.err);
+  EXPECT_EQ("earlier plot", disk.files[kPlotFile]);
+  EXPECT_EQ(0u, disk.files.count("t.csv"));
+  EXPECT_TRUE(disk.commits.empty());
+  // With every output finished, all are committed, the plot first.
+  disk.finish_errors.clear();
+  const Outcome ok =
+      run_with(disk, {"-E", "35", "-o", kPlotFile, "--table", "t.csv", "--curves", "c.svg", "28Si(p,t)"});
+  EXPECT_EQ(0, ok.status) << ok.err;
+  EXPECT_EQ((std::vector<std::string>{kPlotFile, "t.csv", "c.svg"}), disk.commits);
+}
+
+// A scripted run that asks for another output and names no plot file
+// writes none; the dialogue always writes its plot.
+TEST(Outputs, OtherOutputsWithoutOWriteNoPlot) {
+  MemoryDisk disk = basic_disk();
+  const Outcome id = run_with(disk, {"-E", "35", "-a", "15", "--identify", "12.9", "28Si(p,t)"});
+  EXPECT_EQ(0, id.status) << id.err;
+  EXPECT_EQ(0u, disk.files.count(kPlotFile));
+  EXPECT_TRUE(disk.unfinished.empty());
+  const Outcome table = run_with(disk, {"--table", "t.csv"}, "35\n15\n28Si(p,t)\nn\nn\n");
+  EXPECT_EQ(0, table.status) << table.err;
+  EXPECT_EQ(1u, disk.files.count(kPlotFile));
+  EXPECT_EQ(1u, disk.files.count("t.csv"));
+}
+
+// A level file that another run creates between this run's look for it
+// and its own creation is read, not refused as existing.
+TEST(Outputs, LevelFileMadeByAnotherRunMeanwhileIsRead) {
+  struct RacingDisk : MemoryDisk {
+    void create_empty(const std::string& name) override {
+      files[name] = "26 14 0\n3 1 0\n";  // the other run's, written at once
+      throw FileError(FileFault::kFailed, "create", name, EEXIST);
+    }
+  };
+  RacingDisk disk;
+  const MemoryDisk basic = basic_disk();
+  disk.files[kWalletFile] = basic.files.at(kWalletFile);
+  const Outcome k = run_with(disk, {"-E", "35", "-a", "15", "--table", "-", "28Si(p,t)"});
+  EXPECT_EQ(0, k.status) << k.err;
+  EXPECT_EQ(2u, csv_rows(k.out).size());  // the ground state of the file read
 }
 
 }  // namespace

@@ -386,6 +386,26 @@ TEST(WalletErrors, MessageQuotesTheFieldAsRead) {
               HasSubstr("masses.txt line 1: atomic number Z"));
 }
 
+// The length rule counts a line as the reader takes it: a CR before the
+// line end is no character of it, so a CR LF line of 1024 characters reads
+// as the same LF line does, and 1025 are too many with either end.
+TEST(WalletLines, LengthRuleCountsNoCarriageReturn) {
+  const std::string good = record(" 28", " 14", "-21.49280") + "\n";
+  auto padded = [](std::size_t length) {
+    std::string line = record(" 12", "  6", "0.0000000") + " ";
+    return line + std::string(length - line.size(), 'x');
+  };
+  for (const char* end : {"\n", "\r\n", "\r", ""}) {
+    SCOPED_TRACE(testing::PrintToString(end));
+    auto table = fresh_table();
+    const WalletContents r = load(good + padded(1024) + end, *table);
+    EXPECT_EQ(2u, r.entries.size());
+    EXPECT_EQ(mass_u(0, 12), table->mass_u(12, 6));
+    EXPECT_EQ("wallet.dat line 2: longer than 1024 characters, which no mass-table line is",
+              failure_of([&] { parse_wallet(good + padded(1025) + end); }));
+  }
+}
+
 TEST(WalletRecords, BlankIntegerFieldsReadZero) {
   auto table = fresh_table();
   const WalletContents r = load(record("   ", "   ", "1.5") + "\n", *table);

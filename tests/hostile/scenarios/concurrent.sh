@@ -48,3 +48,110 @@ overlap() {
 
 sc_concurrent_plain_run_finishes_last() { overlap "$PLAIN_IN" "$OTHER_IN"; }
 sc_concurrent_other_run_finishes_last() { overlap "$OTHER_IN" "$PLAIN_IN"; }
+
+# Two scripted runs at once creating the same missing level file: the one that finds it made by
+# the other reads it, so both end as the plain run (repeated, for the moment to fall between the
+# other run's look and its creation).
+sc_concurrent_runs_create_the_level_file() {
+  put wallet.dat "$DATA/wallet.dat"
+  local i a b
+  for ((i = 0; i < 40; i++)); do
+    rm -f "$W/new.dat" "$W"/[ab].agr
+    (cd "$W" && exec timeout "$RUN_LIMIT" "$FERUND" --levels new.dat -o a.agr '28Si(p,t)' < /dev/null > "$O/a.out" 2> "$O/a.err") &
+    a=$!
+    (cd "$W" && exec timeout "$RUN_LIMIT" "$FERUND" --levels new.dat -o b.agr '28Si(p,t)' < /dev/null > "$O/b.out" 2> "$O/b.err") &
+    b=$!
+    wait "$a"
+    local st_a=$?
+    wait "$b"
+    local st_b=$?
+    if [ "$st_a" -ne 0 ] || [ "$st_b" -ne 0 ]; then
+      fail "round $i: exit statuses $st_a and $st_b: $(cat "$O/a.err" "$O/b.err" | grep '^ferund:' | head -n 2)"
+      break
+    fi
+    [ -f "$W/new.dat" ] && [ ! -s "$W/new.dat" ] || fail "round $i: new.dat is not an empty file"
+    cmp -s "$W/a.agr" "$W/b.agr" || fail "round $i: the two runs gave different plots"
+  done
+  expect_same wallet.dat
+  expect_listing wallet.dat new.dat a.agr b.agr
+}
+
+# run_in_background NAME ARG...: the program in $W with ARG..., its output into $O/NAME.*; sets $bpid.
+run_in_background() {
+  local name=$1
+  shift
+  (cd "$W" && exec timeout "$RUN_LIMIT" "$FERUND" "$@" < /dev/null > "$O/$name.out" 2> "$O/$name.err" 8<&-) &
+  bpid=$!
+  h_children="${h_children:-} $bpid"
+}
+
+# While another holds the lock on the directory, a run that has written its plot and table waits
+# before renaming them: both are still the earlier files and both temporary files are there; once
+# the lock is free, it commits both.
+sc_commit_waits_for_the_directory_lock() {
+  command -v flock > /dev/null || skip "flock is not installed"
+  put_data
+  put_earlier_plot
+  printf 'an earlier table\n' > "$W/t.csv"
+  exec 8< "$W"
+  flock -x 8 || skip "cannot lock a directory here"
+  run_in_background held -E 35 -a 15 -o ferund.agr --table t.csv '28Si(p,t)'
+  local i temps=0
+  for ((i = 0; i < 100; i++)); do
+    temps=$(cd "$W" && find . -maxdepth 1 -name '.*.*' | wc -l)
+    [ "$temps" -eq 2 ] && break
+    sleep 0.05
+  done
+  sleep 0.3
+  [ "$temps" -eq 2 ] || fail "the waiting run does not hold two temporary files (it holds $temps)"
+  kill -0 "$bpid" 2> /dev/null || fail "the run ended while the directory was locked"
+  cmp -s "$W/ferund.agr" "$P/ferund.agr" || fail "ferund.agr was replaced while the directory was locked"
+  [ "$(cat "$W/t.csv")" = 'an earlier table' ] || fail "t.csv was replaced while the directory was locked"
+  exec 8<&-
+  wait "$bpid"
+  st=$?
+  expect_status 0
+  cp "$O/held.err" "$O/err"
+  expect_stderr ''
+  expect_plot "$O/plain.agr"
+  [ "$(head -n 1 "$W/t.csv" | cut -d, -f1-14)" = "band,reaction,beam_MeV,angle_deg,ejectile_Ex_MeV,residual_Ex_MeV,solution,theta_cm_deg,T_lab_MeV,Q_MeV,recoil_T_MeV,recoil_angle_deg,jacobian,brho_Tm" ] \
+    || fail "t.csv is not the new table"
+  expect_same wallet.dat level_energy.dat
+  expect_listing wallet.dat level_energy.dat ferund.agr t.csv
+}
+
+# Two runs at once writing the same plot and table, repeated: whichever commits last, the plot and
+# the table left come from one run.
+sc_concurrent_runs_leave_outputs_of_one_run() {
+  put_data
+  local who energy
+  for who in a b; do
+    mkdir "$T/alone-$who"
+    cp "$DATA/wallet.dat" "$DATA/level_energy.dat" "$T/alone-$who/"
+    if [ "$who" = a ]; then energy=35; else energy=30; fi
+    (cd "$T/alone-$who" && "$FERUND" -E "$energy" -a 0:180:0.1 -o ferund.agr --table t.csv '28Si(p,t)' 2> /dev/null) \
+      || { fail "run $who alone failed"; return; }
+  done
+  local i a b mixed=0
+  for ((i = 0; i < 40; i++)); do
+    run_in_background a -E 35 -a 0:180:0.1 -o ferund.agr --table t.csv '28Si(p,t)'
+    a=$bpid
+    run_in_background b -E 30 -a 0:180:0.1 -o ferund.agr --table t.csv '28Si(p,t)'
+    b=$bpid
+    wait "$a" || fail "round $i: run a failed: $(cat "$O/a.err")"
+    wait "$b" || fail "round $i: run b failed: $(cat "$O/b.err")"
+    local plot=none table=none
+    cmp -s "$W/ferund.agr" "$T/alone-a/ferund.agr" && plot=a
+    cmp -s "$W/ferund.agr" "$T/alone-b/ferund.agr" && plot=b
+    cmp -s "$W/t.csv" "$T/alone-a/t.csv" && table=a
+    cmp -s "$W/t.csv" "$T/alone-b/t.csv" && table=b
+    if [ "$plot" = none ] || [ "$table" = none ]; then
+      fail "round $i: a plot or table of neither run (plot $plot, table $table)"
+    elif [ "$plot" != "$table" ]; then
+      mixed=$((mixed + 1))
+    fi
+  done
+  [ "$mixed" -eq 0 ] || fail "in $mixed of 40 rounds the plot came from one run and the table from the other"
+  expect_same wallet.dat level_energy.dat
+  expect_listing wallet.dat level_energy.dat ferund.agr t.csv
+}

@@ -107,7 +107,8 @@ sc_wallet_20000_records() {
   expect_listing wallet.dat level_energy.dat ferund.agr
 }
 
-# fifo NAME: NAME is a FIFO that nobody writes to; opening it for reading would block for ever.
+# fifo NAME: NAME is a FIFO that nobody writes to or reads; opening it for reading (or writing)
+# would block for ever.
 fifo() {
   command -v mkfifo > /dev/null || skip "mkfifo is not installed"
   put_data
@@ -116,7 +117,12 @@ fifo() {
   mkfifo "$W/$1" || skip "cannot make a FIFO in $W"
   RUN_LIMIT=5 run
   expect_status 1
-  expect_stderr "ferund: $1: not a regular file"$'\n'"$KEPT"
+  if [ "$1" = ferund.agr ]; then
+    # An output that is a FIFO is written through, when it has a reader.
+    expect_stderr "ferund: cannot write $1: it is a FIFO that nobody reads"$'\n'"$KEPT"
+  else
+    expect_stderr "ferund: $1: not a regular file"$'\n'"$KEPT"
+  fi
   [ -p "$W/$1" ] || fail "$1 is no longer a FIFO"
   local f others=()
   for f in wallet.dat level_energy.dat ferund.agr; do

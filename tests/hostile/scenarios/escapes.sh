@@ -70,3 +70,39 @@ sc_reaction_label_nul_and_ff() {
   expect_listing wallet.dat level_energy.dat ferund.agr
   grace_loads "$W/ferund.agr"
 }
+
+# File names with escape bytes and line ends, in every message that names them: notes, failures
+# and the outputs left unchanged, each byte shown as \xNN.
+sc_file_names_in_messages_are_escaped() {
+  put_data
+  put_earlier_plot
+  local raw_bytes='\000-\011\013-\037\177-\377'
+  no_raw() {
+    tr -d "$raw_bytes" < "$O/err" | cmp -s - "$O/err" || fail "standard error holds a raw control byte: $(cat -A "$O/err")"
+  }
+  # a level file to be created, named with an escape sequence
+  (cd "$W" && timeout "$RUN_LIMIT" "$FERUND" -E 35 -a 15 --levels $'x\e[31mRED' -o p.agr '28Si(p,t)' < /dev/null > "$O/out" 2> "$O/err")
+  st=$?
+  expect_status 0
+  expect_stderr $' No levels in x\\x1b[31mRED for A = 26, Z = 14\n No levels in x\\x1b[31mRED for A = 3, Z = 1\n'
+  no_raw
+  [ -f "$W/"$'x\e[31mRED' ] && [ ! -s "$W/"$'x\e[31mRED' ] || fail "the empty level file was not created under its name"
+  rm -f "$W/"$'x\e[31mRED' "$W/p.agr"
+  # a mass table named with an escape sequence, without the mass of 29P
+  cp "$W/wallet.dat" "$W/"$'m\e[0m.dat'
+  (cd "$W" && timeout "$RUN_LIMIT" "$FERUND" -E 20 --wallet $'m\e[0m.dat' -o p.agr '28Si(p,g)' < /dev/null > "$O/out" 2> "$O/err")
+  st=$?
+  expect_status 0
+  grep -qF 'ferund: 28Si(p,g)29P: no mass in m\x1b[0m.dat for the residual (A = 29, Z = 15)' "$O/err" \
+    || fail "the missing-mass note does not name m\\x1b[0m.dat"
+  no_raw
+  rm -f "$W/"$'m\e[0m.dat' "$W/p.agr"
+  # a missing mass table with a line end in its name, and a plot file with a terminal title sequence
+  (cd "$W" && timeout "$RUN_LIMIT" "$FERUND" --wallet $'w\nx' -o $'p\e]0;t\a.agr' '28Si(p,t)' < /dev/null > "$O/out" 2> "$O/err")
+  st=$?
+  expect_status 1
+  expect_stderr $'ferund: cannot open w\\x0ax: No such file or directory\nferund: p\\x1b]0;t\\x07.agr was left unchanged\n'
+  no_raw
+  expect_same wallet.dat level_energy.dat ferund.agr
+  expect_listing wallet.dat level_energy.dat ferund.agr
+}

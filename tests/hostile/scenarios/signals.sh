@@ -2,19 +2,22 @@
 # from a FIFO that the test holds open, so it is surely inside the dialogue, with its temporary plot
 # file in place, when the signal comes.
 
-# start_waiting_run ANSWERS: starts the program in $W reading from the FIFO $O/fifo, types ANSWERS
-# and waits until it asks whether another reaction follows. Sets $tpid (the timeout process) and
-# $fpid (the program).
+# start_waiting_run ANSWERS [WRAPPER...]: starts the program in $W (through WRAPPER, such as nohup,
+# when given) reading from the FIFO $O/fifo, types ANSWERS and waits until it asks whether another
+# reaction follows. Sets $tpid (the timeout process) and $fpid (the program). No core file is
+# written, so that a signal that dumps one leaves the directory as it was.
 start_waiting_run() {
   command -v mkfifo > /dev/null || skip "mkfifo is not installed"
+  local answers=$1
+  shift
   rm -f "$O/fifo"
   mkfifo "$O/fifo" || skip "cannot make a FIFO in $O"
   exec 7<> "$O/fifo"
-  (cd "$W" && exec timeout "$RUN_LIMIT" "$FERUND" < "$O/fifo" > "$O/out" 2> "$O/err" 7>&-) &
+  (cd "$W" && ulimit -c 0 && exec timeout "$RUN_LIMIT" "$@" "$FERUND" < "$O/fifo" > "$O/out" 2> "$O/err" 7>&-) &
   tpid=$!
   h_children="${h_children:-} $tpid"
   fpid=$(child_of "$tpid") || { fail "the program did not start"; return 1; }
-  printf '%s' "$1" >&7
+  printf '%s' "$answers" >&7
   if ! wait_for "$O/out" 'another reaction' 10; then
     fail "the program never asked for another reaction"
     return 1
@@ -47,6 +50,118 @@ stop_by() {
 sc_sigint_while_waiting() { stop_by INT; }
 sc_sigterm_while_waiting() { stop_by TERM; }
 sc_sighup_while_waiting() { stop_by HUP; }
+# Every other signal whose default action ends the program, those that dump a core among them.
+sc_sigquit_while_waiting() { stop_by QUIT; }
+sc_sigusr1_while_waiting() { stop_by USR1; }
+sc_sigusr2_while_waiting() { stop_by USR2; }
+sc_sigalrm_while_waiting() { stop_by ALRM; }
+sc_sigxcpu_while_waiting() { stop_by XCPU; }
+sc_sigrtmin_while_waiting() { stop_by RTMIN; }
+
+# A signal ignored when the program starts stays ignored: under nohup a SIGHUP does not end the run,
+# which then finishes as the plain run.
+sc_sighup_ignored_under_nohup() {
+  command -v nohup > /dev/null || skip "nohup is not installed"
+  put_data
+  put_earlier_plot
+  start_waiting_run $'35\n15\n28Si(p,t)\n' nohup || return
+  kill -s HUP "$fpid"
+  sleep 0.3
+  kill -0 "$fpid" 2> /dev/null || fail "the run ended by the SIGHUP it was to ignore"
+  printf 'n\nn\n' >&7
+  { wait "$tpid"; } 2>/dev/null
+  st=$?
+  exec 7>&-
+  expect_status 0
+  expect_stderr ''
+  expect_stdout_file "$O/plain.stdout"
+  expect_same wallet.dat level_energy.dat
+  expect_plot "$O/plain.agr"
+  expect_listing wallet.dat level_energy.dat ferund.agr
+}
+
+# table_stopped_by SIGNAL: a scripted run writes a large table to standard output, a FIFO that the
+# test holds open and does not read, so the run waits in the middle of the table with its plot
+# complete in the temporary file; the signal comes there. The earlier plot stays, the temporary
+# file goes, and the program ends by that signal.
+table_stopped_by() {
+  local num
+  num=$(kill -l "$1") || skip "no signal $1 here"
+  command -v mkfifo > /dev/null || skip "mkfifo is not installed"
+  put_data
+  put_earlier_plot
+  rm -f "$O/fifo"
+  mkfifo "$O/fifo" || skip "cannot make a FIFO in $O"
+  exec 6<> "$O/fifo"
+  (cd "$W" && exec timeout "$RUN_LIMIT" "$FERUND" -E 35 -a 0:179:0.02 -o ferund.agr --table - '28Si(p,t)' \
+     < /dev/null > "$O/fifo" 2> "$O/err" 6>&-) &
+  tpid=$!
+  h_children="${h_children:-} $tpid"
+  fpid=$(child_of "$tpid") || { fail "the program did not start"; exec 6>&-; return; }
+  # Blocked in a write to the full pipe: the table has begun.
+  local i blocked=0
+  for ((i = 0; i < 100; i++)); do
+    case $(cat "/proc/$fpid/wchan" 2> /dev/null) in
+      *pipe_write*) blocked=1; break ;;
+    esac
+    sleep 0.05
+  done
+  [ "$blocked" -eq 1 ] || sleep 1  # a kernel that does not tell: the run has surely begun its table
+  [ -n "$(cd "$W" && find . -maxdepth 1 -name '.ferund.agr.*')" ] \
+    || fail "no temporary plot file while the table is written (the scenario proves nothing then)"
+  kill -s "$1" "$fpid"
+  { wait "$tpid"; } 2>/dev/null
+  st=$?
+  exec 6>&-
+  expect_status $((128 + num))
+  grep -v '^ Point capacity' "$O/err" > "$O/err.run"
+  mv "$O/err.run" "$O/err"
+  expect_stderr ''
+  expect_same wallet.dat level_energy.dat ferund.agr
+  expect_listing wallet.dat level_energy.dat ferund.agr
+}
+
+sc_sigint_while_the_table_is_written() { table_stopped_by INT; }
+sc_sigterm_while_the_table_is_written() { table_stopped_by TERM; }
+sc_sighup_while_the_table_is_written() { table_stopped_by HUP; }
+
+# Signals at every moment of runs that write a plot and a table: whenever a SIGTERM comes, no
+# temporary file is left, and the plot and the table are either both the earlier ones or both the
+# new ones.
+sc_sigterm_at_any_moment() {
+  put_data
+  mkdir "$O/ref"
+  cp "$DATA/wallet.dat" "$DATA/level_energy.dat" "$O/ref/"
+  local args=(-E 35 -a 0:180:0.05 -o ferund.agr --table t.csv '28Si(p,t)' '28Si(p,d)')
+  (cd "$O/ref" && "$FERUND" "${args[@]}" < /dev/null > /dev/null 2>&1) || { fail "the reference run failed"; return; }
+  local i stopped=0 finished=0 pid delay
+  for ((i = 0; i < 60; i++)); do
+    printf 'an earlier plot %d\n' "$i" > "$W/ferund.agr"
+    printf 'an earlier table %d\n' "$i" > "$W/t.csv"
+    cp "$W/ferund.agr" "$O/earlier.agr"
+    cp "$W/t.csv" "$O/earlier.csv"
+    (cd "$W" && exec "$FERUND" "${args[@]}" < /dev/null > /dev/null 2>&1) &
+    pid=$!
+    delay=$(( (i * 7919) % 60 ))
+    sleep "0.0$(printf '%02d' "$delay")"
+    kill -s TERM "$pid" 2> /dev/null
+    wait "$pid" 2> /dev/null
+    if cmp -s "$W/ferund.agr" "$O/earlier.agr" && cmp -s "$W/t.csv" "$O/earlier.csv"; then
+      stopped=$((stopped + 1))
+    elif cmp -s "$W/ferund.agr" "$O/ref/ferund.agr" && cmp -s "$W/t.csv" "$O/ref/t.csv"; then
+      finished=$((finished + 1))
+    else
+      fail "after a SIGTERM $delay ms in, the plot and the table are not of one state"
+    fi
+    local temp
+    temp=$(cd "$W" && find . -maxdepth 1 -name '.*.*' -printf '%f ')
+    [ -z "$temp" ] || { fail "after a SIGTERM $delay ms in, a temporary file was left: $temp"; rm -f "$W"/.*.*; }
+  done
+  [ "$stopped" -gt 0 ] || fail "no run was stopped (the scenario proves nothing then)"
+  echo "$stopped runs stopped, $finished finished"
+  expect_same wallet.dat level_energy.dat
+  expect_listing wallet.dat level_energy.dat ferund.agr t.csv
+}
 
 # Standard output into a pipe whose reader has gone: SIGPIPE is ignored, the failed write is
 # reported with its reason, and the earlier plot stays.

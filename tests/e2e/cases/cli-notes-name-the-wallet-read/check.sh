@@ -1,0 +1,2 @@
+# the run read masses.dat and made no wallet.dat
+[ ! -e wallet.dat ]

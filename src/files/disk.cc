@@ -46,15 +46,21 @@ struct OpenedFile {
 // without blocking (a FIFO opened for reading would wait for a writer) and
 // looked at before a byte is read.
 OpenedFile open_regular(const std::string& path, const std::string& name) {
-  Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (fd.get() < 0) {
+  // A name that cannot be opened for want of a file is missing when it
+  // still names nothing (a link to nothing is missing too); a file that
+  // another run creates meanwhile is opened again, as it is there now.
+  // Anything else that is there but cannot be opened is a failure.
+  int opened = -1;
+  for (int tries = 0;; ++tries) {
+    opened = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (opened >= 0) break;
     const int error = errno;
     struct stat st {};
-    // A link to nothing is missing too; anything else that is there but
-    // cannot be opened is a failure.
-    const bool missing = error == ENOENT && ::stat(path.c_str(), &st) != 0 && errno == ENOENT;
-    throw FileError(missing ? FileFault::kMissing : FileFault::kFailed, "open", name, error);
+    const bool nothing_there = error == ENOENT && ::stat(path.c_str(), &st) != 0 && errno == ENOENT;
+    if (nothing_there) throw FileError(FileFault::kMissing, "open", name, error);
+    if (error != ENOENT || tries == 3) throw FileError(FileFault::kFailed, "open", name, error);
   }
+  Descriptor fd(opened);
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) throw FileError(FileFault::kFailed, "read", name, errno);
   if (S_ISDIR(st.st_mode)) throw FileError(FileFault::kFailed, "read", name, EISDIR);

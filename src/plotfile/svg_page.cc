@@ -163,8 +163,10 @@ void names_and_title(std::ostream& out, const SvgPlot& svg, const FittedLayout& 
     text(out, layout.names[b].anchor_x, layout.names[b].anchor_y, layout.page.name_size,
          fit_reaction_name(svg.plot.reaction_codes[b]));
   out << "</g>\n";
-  // A title with a note shrinks to stay inside the page.
-  text(out, kFitPageWidth / 2, kFitTitleBaseline, title_size(svg.title, kFitPageWidth * 0.96), svg.title,
+  // A long title (one with a note) shrinks to stay inside the page, with a
+  // sixth of room to spare for a browser's serif font, which runs wider
+  // than Grace's Times-Roman.
+  text(out, kFitPageWidth / 2, kFitTitleBaseline, title_size(svg.title, kFitPageWidth * 0.8), svg.title,
        std::string("font-family=\"") + kFont + "\" text-anchor=\"middle\" class=\"title\"");
 }
 

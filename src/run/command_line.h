@@ -11,6 +11,7 @@
 #include "input/reaction.h"
 #include "input/values.h"
 #include "run/session.h"
+#include "run/spectrograph.h"
 
 namespace ferund {
 
@@ -26,6 +27,7 @@ struct Options {
   std::optional<std::string> table;   // "-" is standard output
   std::vector<int> charges;           // charge states of the ejectile; empty: its Z
   std::vector<double> identify;       // measured ejectile energies, MeV
+  SpectrographOptions spectrograph;   // --axis, --field, --window, --target, --tilt, --stopping
   std::optional<std::string> curves;  // the curve file: Grace for *.agr, SVG for *.svg
   int curve_levels = 10;              // residual levels per reaction on the curves
   std::vector<std::string> codes;     // the reactions as typed, in order

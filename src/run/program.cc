@@ -1,6 +1,7 @@
 #include "run/program.h"
 
 #include "base/failure.h"
+#include "base/lines.h"
 #include "files/descriptor_stream.h"
 #include "input/reaction.h"
 #include "input/values.h"
@@ -8,6 +9,7 @@
 #include "run/curves_output.h"
 #include "run/driver.h"
 #include "run/session.h"
+#include "run/spectrograph.h"
 #include "run/stick_table.h"
 
 #ifndef FERUND_VERSION
@@ -58,8 +60,29 @@ int run_program(const std::vector<std::string>& arguments, std::istream& in, std
   const std::vector<Reaction>& reactions = options.reactions;
 
   const bool scripted = !reactions.empty();
+  const std::vector<double> energies =
+      options.beam_energies.empty() ? std::vector<double>{kStartBeamEnergy} : options.beam_energies;
+  const std::vector<TypedAngle> angles =
+      options.angles.empty() ? std::vector<TypedAngle>{kStartTypedAngle} : options.angles;
+
+  // The spectrograph: its tables read and checked against every reaction
+  // before any file is written. A rigidity or radius axis needs a fitted page.
+  std::unique_ptr<Spectrograph> spectrograph;
+  if (options.spectrograph.in_use()) {
+    Spectrograph::Prepared prepared =
+        Spectrograph::prepare(options.spectrograph, reactions, options.codes, energies, angles, options.charges, disk);
+    if (!prepared.spectrograph) return usage_error(err, prepared.error);
+    spectrograph = std::move(prepared.spectrograph);
+    for (const std::string& note : spectrograph->notes()) write_free(err, note);
+  }
+  const bool fit = options.fit || options.spectrograph.axis != SpectrographAxis::kEnergy;
+
   Session session(disk, scripted ? err : out, options.files);
-  session.choose_page(page_kind_for(options.files.plot, options.fit));
+  session.choose_page(page_kind_for(options.files.plot, fit));
+  if (spectrograph) {
+    session.use_spectrograph(spectrograph.get());
+    session.set_page_setup(spectrograph->page_setup());
+  }
   session.set_rigidity_charge(options.table_charge());
   session.use_nuclear_masses(options.nuclear_masses);
   // The dialogue's notes share the terminal with its prompts, which stay as
@@ -76,10 +99,6 @@ int run_program(const std::vector<std::string>& arguments, std::istream& in, std
       dialogue(in, out, session, write_table);
       return 0;
     }
-    const std::vector<double> energies =
-        options.beam_energies.empty() ? std::vector<double>{kStartBeamEnergy} : options.beam_energies;
-    const std::vector<TypedAngle> angles =
-        options.angles.empty() ? std::vector<TypedAngle>{kStartTypedAngle} : options.angles;
     session.open_plot();
     for (const Reaction& reaction : reactions) {
       session.load_masses();
@@ -88,9 +107,15 @@ int run_program(const std::vector<std::string>& arguments, std::istream& in, std
     check_output(out);
     session.finish(options.level_labels);
     write_table();
-    if (!options.identify.empty())
+    if (!options.identify.empty()) {
+      // Through a target, or from rigidities or radii: the spectrograph's
+      // identification (the measured values taken back to the reaction point).
+      const bool through =
+          spectrograph && (spectrograph->target() || options.spectrograph.axis != SpectrographAxis::kEnergy);
       write_output(disk, out, "-",
-                   identify_peaks(session.reactions(), options.identify, energies[0], angles[0].radians));
+                   through ? spectrograph->identify(session.reactions(), options.identify, angles[0].radians)
+                           : identify_peaks(session.reactions(), options.identify, energies[0], angles[0].radians));
+    }
     if (options.curves) {
       const CurvePlot curves =
           run_curves(session.reactions(), energies[0], options.angles.empty() ? default_curve_angles() : options.angles,

@@ -20,8 +20,11 @@
 #include "nucdata/mass_table.h"
 #include "nucdata/wallet.h"
 #include "plotfile/page.h"
+#include "run/optics.h"
 
 namespace ferund {
+
+class Spectrograph;
 
 // The electron's mass in u (CODATA 2018), where the table has no line for it.
 inline constexpr double kElectronMassU = 0.000548579909065;
@@ -47,6 +50,9 @@ struct SweptReaction {
   std::vector<std::string> residual_spins;  // the spin-parity of each, "" where unknown
   std::vector<double> ejectile_levels;      // as loaded
   std::vector<std::string> ejectile_spins;
+  // The target and the ion as a spectrograph sees them (without a target:
+  // the ion's mass for the rigidity only).
+  ReactionOptics optics;
 
   // The spin-parity of the residual's or the ejectile's level of this
   // energy (the first listed at it), "" where the level file gives none.
@@ -63,6 +69,12 @@ class Session {
   // The page the plot file shows (before open_plot; the fixed page unless
   // another is chosen).
   void choose_page(PageKind kind) { page_kind_ = kind; }
+  // What the page shows beside the sticks (before open_plot).
+  void set_page_setup(PageSetup setup) { page_setup_ = std::move(setup); }
+  // A spectrograph (run/spectrograph.h), which must outlive the session:
+  // the sweep then takes the beam at the reaction point, and the page draws
+  // each stick where the spectrograph sees it. None: the run as always.
+  void use_spectrograph(Spectrograph* spectrograph) { spectrograph_ = spectrograph; }
   // The charge state a page's rigidity is shown for (the ejectile's Z when
   // none is given).
   void set_rigidity_charge(std::optional<int> charge) { rigidity_charge_ = charge; }
@@ -126,6 +138,8 @@ class Session {
   LevelCache levels_;  // indexes level_bytes_
   std::unique_ptr<OutputFile> plot_file_;
   PageKind page_kind_ = PageKind::kFixed;
+  PageSetup page_setup_;
+  Spectrograph* spectrograph_ = nullptr;
   std::optional<int> rigidity_charge_;
   bool nuclear_masses_ = false;
   std::unique_ptr<PlotPage> page_;

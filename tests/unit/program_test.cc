@@ -211,7 +211,8 @@ TEST(CommandLine, UsageErrorsWriteNoFile) {
       {{"-x", "28Si(p,t)"}, "ferund: unknown option -x\n"},
       {{"-lx", "28Si(p,t)"}, "ferund: unknown option -x\n"},
       {{"--labels=yes", "28Si(p,t)"}, "ferund: option '--labels' takes no value\n"},
-      {{"--fi=1", "28Si(p,t)"}, "ferund: option '--fit' takes no value\n"},
+      {{"--fit=1", "28Si(p,t)"}, "ferund: option '--fit' takes no value\n"},
+      {{"--fi", "28Si(p,t)"}, "ferund: option '--fi' is ambiguous: --fit, --field\n"},
       {{"--l", "28Si(p,t)"}, "ferund: option '--l' is ambiguous: --labels, --levels\n"},
       {{"28Si(p,t)", "--", "-l"},
        "ferund: reaction 2 \"-l\": malformed reaction code: not of the form 28Si(p,t) with nuclides of at most 5 "

@@ -159,6 +159,16 @@ Spectrograph::Prepared Spectrograph::prepare(const SpectrographOptions& options,
   setup.text = *options.target;
   setup.layout = *options.layout;
   setup.tilt = radians(options.tilt.value_or(0));
+  for (std::size_t j = 0; j < setup.layout.layers.size(); ++j) {
+    const std::string& material = setup.layout.layers[j].material;
+    const bool bound = std::any_of(options.stopping.begin(), options.stopping.end(),
+                                   [&](const StoppingBinding& b) { return b.material == material; });
+    if (!bound) {
+      out.error = "--target: layer " + std::to_string(j + 1) + " (" + material +
+                  ") has no stopping tables (give them with --stopping " + material + "=FILE)";
+      return out;
+    }
+  }
   FileBytes bytes;
   for (const StoppingBinding& binding : options.stopping) {
     for (const std::string& file : binding.files) {
@@ -176,16 +186,6 @@ Spectrograph::Prepared Spectrograph::prepare(const SpectrographOptions& options,
         out.error = "--stopping: " + failure.reason;
         return out;
       }
-    }
-  }
-  for (std::size_t j = 0; j < setup.layout.layers.size(); ++j) {
-    const std::string& material = setup.layout.layers[j].material;
-    const bool bound = std::any_of(options.stopping.begin(), options.stopping.end(),
-                                   [&](const StoppingBinding& b) { return b.material == material; });
-    if (!bound) {
-      out.error = "--target: layer " + std::to_string(j + 1) + " (" + material +
-                  ") has no stopping tables (give them with --stopping " + material + "=FILE)";
-      return out;
     }
   }
   // Each reaction with masses of A u, which choose the same tables as the

@@ -15,7 +15,8 @@
 #   wallet.dat, level_energy.dat
 #                       optional data files, copied into the working directory; or instead
 #   data                the name X of a shared fixture, whose files are copied from data/X/
-#   setup.sh            optional, run in the working directory before the program
+#   setup.sh            optional, run in the working directory before the program; exit status 77
+#                       skips the case (its standard output says why: data it needs are not there)
 #   check.sh            optional, run in the working directory after the program; must succeed
 #   args                optional: command-line arguments, one per line (without it the dialogue runs)
 #   unprivileged        optional: setup.sh, the program and check.sh run as a user without special
@@ -107,7 +108,11 @@ if [ -f "$case_dir/unprivileged" ] && [ "$(id -u)" -eq 0 ]; then
 fi
 
 if [ -f "$case_dir/setup.sh" ]; then
-  if ! (cd "$work" && "${as_user[@]}" bash "$case_dir/setup.sh"); then
+  (cd "$work" && "${as_user[@]}" bash "$case_dir/setup.sh")
+  setup_status=$?
+  if [ "$setup_status" -eq 77 ]; then
+    exit 77
+  elif [ "$setup_status" -ne 0 ]; then
     echo "$name: setup.sh failed" >&2
     exit 2
   fi

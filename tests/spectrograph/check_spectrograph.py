@@ -172,7 +172,8 @@ def radius_page(ferund, gracebat, work, alpha):
     if status != 0:
         fail(f"the radius page: exit {status}: {err}")
         return None
-    if "no stopping table of its own: d in Si (e796_3H_silicon_comma.txt" not in err:
+    if ("ferund: no stopping table of its own: d in Si (e796_3H_silicon_comma.txt, the table of Hydrogen of "
+            "3.01605 u scaled to 2.0141 u at equal energy per nucleon)") not in err:
         fail("the radius page: no note of the deuterons' scaled table: " + err)
     svg = open(os.path.join(work, "spectrograph.svg")).read()
     rows = list(csv.DictReader(open(os.path.join(work, "sticks.csv"))))
@@ -210,6 +211,11 @@ def radius_page(ferund, gracebat, work, alpha):
         radii[q] = radius
     print(f"28Si(d,a) ground state: T_lab {t:.4f} MeV at the reaction, T_out {t_out:.4f} MeV, "
           f"radius {radii[2]:.2f} cm (q=2) and {radii[1]:.2f} cm (q=1)")
+    # The numbers of the README's example.
+    shown = (len(rows), len(sticks), f"{t:.4f}", f"{t_out:.4f}", f"{radii[2]:.2f}", f"{radii[1]:.2f}",
+             f"{radii[1]:.4f}")
+    if shown != (22, 44, "20.9693", "20.9518", "55.01", "110.02", "110.0188"):
+        fail(f"the README's numbers of the example are not these: {shown}")
 
     # The same page as a Grace file: every stick once per charge state.
     status, _, err = run(ferund, work, README_ARGS + ["-o", "spectrograph.agr"])
@@ -248,6 +254,19 @@ def identification(ferund, work, t, radii):
     if not further or not float(further[0]["Ex_MeV"]) < -0.05:
         fail("a larger radius should mean a lower excitation: " + out)
     print(f"identification: {radii[1]:.4f} cm behind the target means Ex {float(found[0]['Ex_MeV']):.2e} MeV")
+
+    # The README's example: the radius as the page's hover text rounds it.
+    status, out, err = run(ferund, work, README_ARGS + ["-o", "identify.agr", "--identify", "110.0188"])
+    rows = {r["reaction"]: r for r in csv.DictReader(io.StringIO(out))}
+    si28, si29 = rows.get("28Si(d,a)"), rows.get("29Si(d,a)")
+    if status != 0 or not si28 or not si29:
+        fail(f"the README's identification: exit {status}: {out} {err}")
+        return
+    shown = (f"{float(si28['T_reaction_MeV']):.4f}", f"{float(si28['difference_keV']):.3f}", si28["nearest_level_MeV"],
+             f"{float(si29['Ex_MeV']):.4f}", f"{float(si29['nearest_level_MeV']):.4f}",
+             f"{float(si29['difference_keV']):.2f}")
+    if shown != ("20.9693", "-0.019", "0", "4.6014", "4.4102", "191.16"):
+        fail(f"the README's identification of 110.0188 cm is not these numbers: {shown}")
 
 
 def carbon_backed(ferund, gracebat, work, proton):
@@ -338,6 +357,8 @@ def window(ferund, work):
     if f"{len(rows)} of {2 * len(rows)} sticks lie outside the window 100:125 cm and are not drawn" not in err:
         fail("the window's note: " + err)
     print(f"window 100:125 cm: {len(sticks)} sticks drawn, {len(rows)} left out")
+    if len(sticks) != 22:
+        fail(f"the README's window example draws 22 sticks, not {len(sticks)}")
 
 
 def main():

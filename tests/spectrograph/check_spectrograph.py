@@ -149,8 +149,9 @@ def grace_rows(agr):
     return rows
 
 
-def check_grace(gracebat, agr):
-    done = subprocess.run(["bash", CHECK_AGR, "--all-on-page", gracebat, agr], capture_output=True, text=True)
+def check_grace(gracebat, agr, all_on_page=True):
+    flags = ["--all-on-page"] if all_on_page else []
+    done = subprocess.run(["bash", CHECK_AGR] + flags + [gracebat, agr], capture_output=True, text=True)
     print(done.stdout.strip())
     if done.returncode == 77:
         print("(Grace check skipped: gracebat is not installed)")
@@ -320,6 +321,16 @@ def carbon_backed(ferund, gracebat, work, proton):
     if "Proton kinetic energy after the target (MeV)" not in open(agr).read():
         fail("backed.agr's caption")
     check_grace(gracebat, agr)
+    # The fixed page with the target in its title, shrunk to fit, tilted.
+    status, _, err = run(ferund, work, args + ["--tilt", "30", "-o", "fixed.agr"])
+    if status != 0:
+        fail(f"the carbon-backed fixed page: exit {status}: {err}")
+        return
+    fixed = os.path.join(work, "fixed.agr")
+    if ("MeV Incident Beam on CH2:100ug/cm2*,C:20ug/cm2 tilted 30 deg\"" not in open(fixed).read()
+            or len(grace_rows(fixed)) != len(sticks)):
+        fail("the fixed page's title or rows behind the tilted target")
+    check_grace(gracebat, fixed, all_on_page=False)
 
     # 35 MeV protons made on the front face of a 100 ug/cm2 carbon foil and
     # leaving along its normal (12C(p,p) at 0 deg, the elastic protons at

@@ -93,7 +93,7 @@ TEST(SpectrographUsage, OptionsThatDoNotGoTogether) {
       {{"--stopping", "C=a.txt", "12C(p,p)"}, "--stopping needs --target"},
       {{"--target", "C:20ug/cm2*", "12C(p,p)"},
        "--target: layer 1 (C) has no stopping tables (give them with --stopping C=FILE)"},
-      {{"--target", "C:20ug/cm2*,Si:1mg/cm2", "--stopping", "C=bad.txt", "12C(p,p)"},
+      {{"--target", "C:20ug/cm2*", "--stopping", "C=bad.txt", "12C(p,p)"},
        "--stopping: bad.txt: neither a SRIM stopping table"},
       {{"--target", "C:20ug/cm2*", "--stopping", "C=none.txt", "12C(p,p)"},
        "--stopping: cannot open none.txt: No such file or directory"},
@@ -216,6 +216,17 @@ TEST_F(WithTables, TablesThatDoNotServeTheRun) {
     EXPECT_THAT(k.err, HasSubstr(std::string("ferund: ") + c.message)) << k.err;
     EXPECT_EQ(0u, here.files.count(kPlotFile)) << c.message;
   }
+}
+
+// A table filed under another material's name is taken as asked, with a
+// note; a material's tables all serve it.
+TEST_F(WithTables, ATableTakenForAnotherMaterial) {
+  MemoryDisk here = disk;
+  const Outcome k = run_with(here, {"-E", "35", "-a", "15", "--target", "graphite:100ug/cm2*", "--stopping",
+                                    "graphite=ISSSort_1H_C.txt", "12C(p,p)"});
+  ASSERT_EQ(0, k.status) << k.err;
+  EXPECT_THAT(k.err, HasSubstr("ferund: --stopping graphite=ISSSort_1H_C.txt: a table of Hydrogen in C, taken for "
+                               "graphite"));
 }
 
 // The stick's energy after the target, its loss and straggling, against

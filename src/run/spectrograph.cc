@@ -189,7 +189,8 @@ Spectrograph::Prepared Spectrograph::prepare(const SpectrographOptions& options,
     }
   }
   // Each reaction with masses of A u, which choose the same tables as the
-  // table's masses will: what the run can meet, known before it starts.
+  // mass table's masses will (a table is its ion's when their mass numbers
+  // agree): what the run can meet, known before it starts.
   for (std::size_t i = 0; i < reactions.size(); ++i) {
     const Reaction& r = reactions[i];
     const std::string where = "--target: " + reaction_text(i, codes[i]) + ": ";

@@ -10,7 +10,11 @@
 //               table, against the one-angle run (target <= 3x);
 //   reaction    each further reaction of a ten-reaction run, (ten - one) / 9,
 //               against one read of the level file by cat (target <= 1.3x);
-//   memory      peak resident set of the ten-reaction run (target <= 7 MB).
+//   memory      peak resident set of the ten-reaction run (target <= 7 MB);
+//   target      the ten-reaction run behind a three-layer target (carbon,
+//               silicon with the reaction, carbon; five SRIM tables) against
+//               the same run without one (target <= 2x), when the public
+//               stopping tables are there.
 //
 // The figures are reported, not enforced (timings on a shared machine say
 // too little for a test to fail on): exit status 0 when every run ended
@@ -121,13 +125,43 @@ int main(int argc, char** argv) {
   std::vector<std::string> ten_run = {program, "-E", "35", "-a", "15", "-o", "ten.agr"};
   ten_run.insert(ten_run.end(), ten.begin(), ten.end());
 
+  // The ten reactions behind a target: protons, deuterons, tritons, 3He
+  // and alphas through carbon and silicon (the tables of another mass of
+  // the same Z scaled where a particle has none of its own).
+  const fs::path srim = fs::path(kSharedData) / "stopping" / "srim";
+  const std::vector<std::string> tables = {"ISSSort_1H_C.txt", "ISSSort_2H_C.txt", "ISSSort_4He_C.txt",
+                                           "e796_3H_silicon_comma.txt", "ISSSort_4He_Si.txt"};
+  bool have_tables = true;
+  for (const std::string& t : tables) {
+    if (!fs::exists(srim / t)) {
+      have_tables = false;
+      break;
+    }
+    fs::copy_file(srim / t, dir / t, fs::copy_options::overwrite_existing);
+  }
+  std::vector<std::string> behind = {program,
+                                     "-E",
+                                     "35",
+                                     "-a",
+                                     "15",
+                                     "-o",
+                                     "target.agr",
+                                     "--target",
+                                     "C:20ug/cm2,Si:100ug/cm2*,C:20ug/cm2",
+                                     "--stopping",
+                                     "C=ISSSort_1H_C.txt,ISSSort_2H_C.txt,ISSSort_4He_C.txt",
+                                     "--stopping",
+                                     "Si=e796_3H_silicon_comma.txt,ISSSort_4He_Si.txt"};
+  behind.insert(behind.end(), ten.begin(), ten.end());
+
   const Outcome floor_both = median(dir, {cat, "wallet.dat", "level_energy.dat"}, runs);
   const Outcome floor_levels = median(dir, {cat, "level_energy.dat"}, runs);
   const Outcome one = median(dir, {program, "-E", "35", "-a", "15", "-o", "one.agr", "28Si(p,t)"}, runs);
   const Outcome scan = median(dir, {program, "-E", "35", "-a", "0:180:0.02", "-o", "scan.agr", "28Si(p,t)"}, runs);
   const Outcome many = median(dir, ten_run, runs);
+  const Outcome target = have_tables ? median(dir, behind, runs) : Outcome{true, 0, 0};
   fs::remove_all(dir);
-  if (!floor_both.ok || !floor_levels.ok || !one.ok || !scan.ok || !many.ok) {
+  if (!floor_both.ok || !floor_levels.ok || !one.ok || !scan.ok || !many.ok || !target.ok) {
     std::printf("FAIL: a run did not end with exit status 0\n");
     return 1;
   }
@@ -142,5 +176,11 @@ int main(int argc, char** argv) {
          1.3);
   std::printf("%-58s %6.2f MB (target <= 7 MB: %s)\n", "peak resident set of the ten-reaction run", many.peak_mb,
               many.peak_mb <= 7 ? "met" : "MISSED");
+  if (have_tables) {
+    std::printf("ten reactions behind a three-layer target: %.2f ms\n", target.seconds * 1e3);
+    report("ten reactions behind a three-layer target / without", target.seconds / many.seconds, 2.0);
+  } else {
+    std::printf("(no figure for a target: the public stopping tables are not at %s)\n", srim.c_str());
+  }
   return 0;
 }

@@ -166,19 +166,25 @@ TargetPassage::Built TargetPassage::build(const TargetLayout& layout, const Stop
       }
     }
     const bool beam_crosses = j < t.reaction_ || (j == t.reaction_ && t.depth_ > 0);
-    const auto b = library.find(in.material, beam.z, beam.mass_u);
-    if (b.table) {
-      layer.beam.emplace(*b.table, beam.label, beam.mass_u, b.scaled);
-      if (b.scaled && beam_crosses) note(*layer.beam);
-    } else if (beam_crosses) {
-      return Built{std::nullopt, where + "no stopping table for " + beam.label + " in " + in.material};
+    // A neutral particle (a neutron, a gamma ray) loses no energy to the
+    // electrons and needs no table.
+    if (beam.z != 0) {
+      const auto b = library.find(in.material, beam.z, beam.mass_u);
+      if (b.table) {
+        layer.beam.emplace(*b.table, beam.label, beam.mass_u, b.scaled);
+        if (b.scaled && beam_crosses) note(*layer.beam);
+      } else if (beam_crosses) {
+        return Built{std::nullopt, where + "no stopping table for " + beam.label + " in " + in.material};
+      }
     }
-    const auto e = library.find(in.material, ejectile.z, ejectile.mass_u);
-    if (e.table) {
-      layer.ejectile.emplace(*e.table, ejectile.label, ejectile.mass_u, e.scaled);
-      if (e.scaled) note(*layer.ejectile);
-    } else {
-      layer.ejectile_missing = where + "no stopping table for " + ejectile.label + " in " + in.material;
+    if (ejectile.z != 0) {
+      const auto e = library.find(in.material, ejectile.z, ejectile.mass_u);
+      if (e.table) {
+        layer.ejectile.emplace(*e.table, ejectile.label, ejectile.mass_u, e.scaled);
+        if (e.scaled) note(*layer.ejectile);
+      } else {
+        layer.ejectile_missing = where + "no stopping table for " + ejectile.label + " in " + in.material;
+      }
     }
     t.layers_.push_back(std::move(layer));
   }
@@ -208,6 +214,7 @@ double TargetPassage::ejectile_path(const Exit& exit, std::size_t k) const {
 std::string TargetPassage::angle_problem(double theta) const {
   const auto out = exit(theta);
   if (!out) return ejectile_.label + " at " + shown(theta * 180 / kPi) + " deg flies parallel to the target's layers";
+  if (ejectile_.z == 0) return {};
   for (std::size_t k = 0; k < ejectile_crossings(*out); ++k) {
     const Layer& layer = layers_[ejectile_layer(*out, k)];
     if (!layer.ejectile && ejectile_path(*out, k) > 0) return layer.ejectile_missing;
@@ -217,6 +224,7 @@ std::string TargetPassage::angle_problem(double theta) const {
 
 Passage TargetPassage::beam_at_reaction(double e) const {
   Passage p{PassageStatus::kOk, e, 0, {}};
+  if (beam_.z == 0) return p;
   for (std::size_t j = 0; j <= reaction_; ++j) {
     const Layer& layer = layers_[j];
     const double x = (j < reaction_ ? layer.x : depth_ * layer.x) * beam_factor_;
@@ -232,6 +240,7 @@ Passage TargetPassage::beam_at_reaction(double e) const {
 }
 
 Passage TargetPassage::ejectile_after(double e, double theta) const {
+  if (ejectile_.z == 0) return Passage{PassageStatus::kOk, e, 0, {}};
   const auto out = exit(theta);
   if (!out) return Passage{PassageStatus::kParallel, 0, 0, angle_problem(theta)};
   Passage p{PassageStatus::kOk, e, 0, {}};
@@ -241,6 +250,13 @@ Passage TargetPassage::ejectile_after(double e, double theta) const {
     const double x = ejectile_path(*out, k);
     if (!(x > 0)) continue;
     if (!layer.ejectile) return Passage{PassageStatus::kNoTable, 0, p.variance, layer.ejectile_missing};
+    // Born below the lowest energy its table knows, the ejectile is as good
+    // as stopped where it was made.
+    if (p.energy < layer.ejectile->min_energy())
+      return Passage{PassageStatus::kStopped, 0, p.variance,
+                     "target layer " + std::to_string(j + 1) + ": " + layer.ejectile->description() + ": starts at " +
+                         shown(p.energy) + " MeV, below the table's lowest energy, " +
+                         shown(layer.ejectile->min_energy()) + " MeV"};
     const Slowing s = layer.ejectile->after(p.energy, x);
     if (s.status != SlowingStatus::kOk)
       return Passage{s.status == SlowingStatus::kStopped ? PassageStatus::kStopped : PassageStatus::kOutOfRange, 0,
@@ -252,6 +268,7 @@ Passage TargetPassage::ejectile_after(double e, double theta) const {
 }
 
 Passage TargetPassage::ejectile_at_reaction(double e, double theta) const {
+  if (ejectile_.z == 0) return Passage{PassageStatus::kOk, e, 0, {}};
   const auto out = exit(theta);
   if (!out) return Passage{PassageStatus::kParallel, 0, 0, angle_problem(theta)};
   Passage p{PassageStatus::kOk, e, 0, {}};

@@ -20,6 +20,9 @@
 // positive (theta < 90 deg - tilt), it leaves by the back face
 // (transmission); negative, by the front face (reflection); and each layer
 // on its way counts thickness / |cos|. A negative theta is the other side.
+//
+// A neutral particle (Z = 0: a neutron, a gamma ray) crosses every layer
+// with the energy it has and needs no table.
 #include <cstddef>
 #include <deque>
 #include <optional>
@@ -126,7 +129,8 @@ class TargetPassage {
   // The beam's energy at the reaction point for a beam energy e (MeV).
   Passage beam_at_reaction(double e) const;
   // The ejectile's energy after the target, leaving the reaction point with
-  // energy e at laboratory angle theta (rad).
+  // energy e at laboratory angle theta (rad). Made below the lowest energy
+  // of its first layer's table, it stops there.
   Passage ejectile_after(double e, double theta) const;
   // The ejectile's energy at the reaction point for an energy e measured
   // after the target at angle theta: the inverse of ejectile_after.

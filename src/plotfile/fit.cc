@@ -283,7 +283,7 @@ namespace {
 std::string level_text(double level) { return number(std::fabs(level) < 0.005 ? 0.0 : level, 2); }
 }  // namespace
 
-std::string fit_label_text(double residual_level, double ejectile_level, int rank, std::string_view spin) {
+std::string fit_label_text(double residual_level, double ejectile_level, int rank, std::string_view spin, int charge) {
   std::string text = level_text(residual_level);
   if (ejectile_level != 0) text += "+" + level_text(ejectile_level);
   if (rank == 2) text += 'b';
@@ -291,6 +291,7 @@ std::string fit_label_text(double residual_level, double ejectile_level, int ran
     text += ' ';
     text += spin;
   }
+  if (charge != 0) text += " q=" + std::to_string(charge);
   return text;
 }
 
@@ -576,7 +577,8 @@ FittedLayout fit_layout(const FittedPlot& plot) {
   for (std::size_t b = 0; b < requests.size(); ++b) {
     for (std::size_t i : layout.band_sticks[b]) {
       const PageStick& s = plot.sticks[i];
-      requests[b].push_back({s.energy, fit_label_text(s.residual_level, s.ejectile_level, s.rank, s.residual_spin),
+      requests[b].push_back({s.energy,
+                             fit_label_text(s.residual_level, s.ejectile_level, s.rank, s.residual_spin, s.charge),
                              s.residual_level + s.ejectile_level, s.rank});
     }
   }
@@ -717,7 +719,7 @@ void write_level_labels(std::ostream& out, const FittedPlot& plot, const FittedL
     for (const PlacedLabel& p : labels.labels) {
       const PageStick& s = plot.sticks[layout.band_sticks[b][p.request]];
       string_block(out, "world", number(p.anchor_x, 4) + "," + number(p.anchor_y, 4), 90, labels.char_size,
-                   fit_label_text(s.residual_level, s.ejectile_level, s.rank, s.residual_spin));
+                   fit_label_text(s.residual_level, s.ejectile_level, s.rank, s.residual_spin, s.charge));
     }
   }
   for (const BandLabels& labels : layout.bands)
@@ -755,7 +757,7 @@ void write_fitted_plot(std::ostream& out, const FittedPlot& plot, const FittedLa
   write_page_head(out, layout, used);
   write_comments(out, plot, layout);
   write_names(out, plot, layout);
-  out << title_block(plot.beam_energy, plot.angle);
+  out << title_block(plot.beam_energy, plot.angle, plot.title_note);
   write_level_labels(out, plot, layout);
   if (!layout.legend.empty())
     string_block(out, "view", number(kFitNameX, 12) + ", " + number(kFitNoteY, 6), 0, kFitNoteSize, layout.legend,

@@ -174,7 +174,10 @@ BandLabels place_band_labels(const FitPage& page, int band, const std::vector<La
 // decimals, "+" and the ejectile's excitation when it is excited, and "b"
 // after the label of a level's second solution (rank 2); then, where the
 // level file gives it, the residual level's spin and parity ("1.80 2+").
-std::string fit_label_text(double residual_level, double ejectile_level, int rank = 1, std::string_view spin = {});
+// A charge state other than 0 follows as " q=2" (a page of rigidity that
+// shows each stick once per charge state).
+std::string fit_label_text(double residual_level, double ejectile_level, int rank = 1, std::string_view spin = {},
+                           int charge = 0);
 
 // ---- The x axis ------------------------------------------------------------
 
@@ -200,6 +203,7 @@ struct FittedPlot {
   std::vector<std::string> reaction_codes;  // 25-character codes as typed, one per band
   std::vector<std::string> ejectiles;       // per reaction code: its ejectile's name, or empty
   FitQuantity quantity = kFitKineticEnergy;
+  std::string title_note;  // after the title (the target), empty for none
   double beam_energy = 0;  // MeV
   double angle = 0;        // rad
   bool level_labels = false;

@@ -1,9 +1,13 @@
 #include "plotfile/grace_blocks.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdio>
 #include <sstream>
 
 #include "base/lines.h"
+#include "plotfile/fit.h"
 
 namespace ferund {
 namespace {
@@ -11,6 +15,10 @@ namespace {
 // 2 pi rounded to single precision: the title turns radians back into
 // degrees with it, so an entered 12.55 degrees prints as 12.5.
 constexpr double kTwoPiSingle = 6.2831854820251465;
+
+// The title starts at view x 0.234068627451; a longer one (with a note)
+// ends a fiftieth of the page's width before the page's right edge.
+constexpr double kTitleRoom = kFitPageWidth * 0.98 - 0.234068627451;
 
 constexpr std::array<std::string_view, 4> kLabelPosition = {
     "@    string 0.014705882353, 0.219362745098",
@@ -66,32 +74,51 @@ std::string comment_line(std::string_view line) {
   return text;
 }
 
-std::string reaction_label_block(std::string_view code, int set, double beam_energy, double angle) {
+std::string reaction_label_block(std::string_view code, int set, double beam_energy, double angle,
+                                 std::string_view title_note) {
   if (set < 1 || set > 4) return {};
   std::ostringstream out;
   string_head(out, "@    string loctype view");
   write_free(out, kLabelPosition[static_cast<std::size_t>(set - 1)]);
   string_style(out, "@    string rot 0", "@    string char size 0.730000");
   out << text_field("@    string def \"", 20) << grace_string_text(text_field(code, 15)) << "\"\n";
-  if (set == 1) out << title_block(beam_energy, angle);
+  if (set == 1) out << title_block(beam_energy, angle, title_note);
   return out.str();
 }
 
-std::string title_block(double beam_energy, double angle) {
+std::string title_block(double beam_energy, double angle, std::string_view note) {
   std::ostringstream out;
   string_head(out, "@    string loctype view");
   write_free(out, "@    string 0.234068627451, 0.882352941176");
-  string_style(out, "@    string rot 0", "@    string char size 1.000000");
-  out << "@    string def \"" << grace_string_text(title_text(beam_energy, angle)) << "\"\n";
+  const std::string title = title_text(beam_energy, angle, note);
+  std::string size_line = "@    string char size 1.000000";
+  if (!note.empty()) {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "@    string char size %.6f", title_size(title, kTitleRoom));
+    size_line = buf;
+  }
+  string_style(out, "@    string rot 0", size_line);
+  out << "@    string def \"" << grace_string_text(title) << "\"\n";
   return out.str();
 }
 
-std::string title_text(double beam_energy, double angle) {
+std::string title_text(double beam_energy, double angle, std::string_view note) {
   const double degrees = (angle / kTwoPiSingle) * 360;
   // The closing words stand right-aligned in a field one wider than they
   // are, so two blanks follow the energy.
-  return "Energy Distribution at " + fixed_field(degrees, 5, 1) + text_field(" Degrees with ", 14) +
-         fixed_field(beam_energy, 5, 1) + text_field(" MeV Incident Beam", 19);
+  std::string title = "Energy Distribution at " + fixed_field(degrees, 5, 1) + text_field(" Degrees with ", 14) +
+                      fixed_field(beam_energy, 5, 1) + text_field(" MeV Incident Beam", 19);
+  if (!note.empty()) {
+    title += ' ';
+    title += note;
+  }
+  return title;
+}
+
+double title_size(std::string_view title, double room) {
+  const double length = fit_text_length(title);
+  if (length <= room) return 1.0;
+  return std::max(0.3, std::floor(room / length * 100) / 100);
 }
 
 std::string level_label_block(double x, std::int32_t band, double energy) {

@@ -30,15 +30,21 @@ char label_character(char c);
 std::string grace_string_text(std::string_view text);
 
 // The label block of reaction set 1..4 (band set-1), and for set 1 the
-// title after it; any other set number gives nothing.
-std::string reaction_label_block(std::string_view code, int set, double beam_energy, double angle);
+// title after it (with its note); any other set number gives nothing.
+std::string reaction_label_block(std::string_view code, int set, double beam_energy, double angle,
+                                 std::string_view title_note = {});
 
 // The title block: "Energy Distribution at  15.0 Degrees with  35.0  MeV
 // Incident Beam" above the graph, for a beam energy in MeV and a laboratory
-// angle in radians.
-std::string title_block(double beam_energy, double angle);
-// The title's text alone, as every page shows it.
-std::string title_text(double beam_energy, double angle);
+// angle in radians. A note (the target: "on C:20ug/cm2*") follows after a
+// blank, and the title's char size then shrinks from 1.0 as far as needed
+// (in steps of 0.01) for it to end inside the page.
+std::string title_block(double beam_energy, double angle, std::string_view note = {});
+// The title's text alone, as every page shows it, with its note.
+std::string title_text(double beam_energy, double angle, std::string_view note = {});
+// The char size at which a title fits `room` view units of width: 1.0 where
+// it fits, else smaller in steps of 0.01 (at least 0.3).
+double title_size(std::string_view title, double room);
 
 // The level label of one stick: anchored at (x, band) in world
 // coordinates, turned upright, showing the level's excitation energy in MeV.

@@ -17,19 +17,22 @@ namespace {
 // and one data row per stick.
 class FixedPage final : public PlotPage {
  public:
-  explicit FixedPage(std::ostream& out) : PlotPage(out) {}
+  FixedPage(std::ostream& out, std::string title_note) : PlotPage(out), title_note_(std::move(title_note)) {}
 
   void start() override { write_template(out_); }
   void comment(std::string_view line) override { out_ << comment_line(line); }
   void reaction(std::string_view code, std::string_view /*ejectile*/, std::int32_t band, double beam_energy,
                 double angle) override {
-    out_ << reaction_label_block(code, band + 1, beam_energy, angle);
+    out_ << reaction_label_block(code, band + 1, beam_energy, angle, title_note_);
   }
   void finish(const std::vector<PageStick>& sticks, bool level_labels) override {
     if (level_labels)
       for (const PageStick& s : sticks) out_ << level_label_block(s.energy, s.band, s.residual_level);
     for (const PageStick& s : sticks) write_line(out_, data_row(s.energy, s.band));
   }
+
+ private:
+  std::string title_note_;
 };
 
 // The bands of a fitted layout with labels left out.
@@ -39,6 +42,13 @@ std::vector<LeftOutLabels> left_out_of(const FittedLayout& layout) {
     if (layout.bands[b].left_out > 0)
       bands.push_back({static_cast<std::int32_t>(b), layout.bands[b].left_out, layout.band_sticks[b].size()});
   return bands;
+}
+
+// The setup's quantity and title note on a fitted plot; the quantity's
+// words stay with the setup, which the page keeps.
+void take_setup(FittedPlot& plot, const PageSetup& setup) {
+  plot.quantity = FitQuantity{setup.x_words, setup.x_unit};
+  plot.title_note = setup.title_note;
 }
 
 // What both fitted pages keep of a run until its end.
@@ -57,7 +67,9 @@ void keep_reaction(FittedPlot& plot, std::string_view code, std::string_view eje
 // hands it and writes the file at the end.
 class FittedPage final : public PlotPage {
  public:
-  explicit FittedPage(std::ostream& out) : PlotPage(out) {}
+  FittedPage(std::ostream& out, PageSetup setup) : PlotPage(out), setup_(std::move(setup)) {
+    take_setup(plot_, setup_);
+  }
 
   void start() override {}
   void comment(std::string_view line) override { plot_.comments.emplace_back(line); }
@@ -75,6 +87,7 @@ class FittedPage final : public PlotPage {
   std::vector<LeftOutLabels> left_out_labels() const override { return left_out_; }
 
  private:
+  PageSetup setup_;
   FittedPlot plot_;
   std::vector<LeftOutLabels> left_out_;
 };
@@ -83,13 +96,15 @@ class FittedPage final : public PlotPage {
 // and each stick's numbers in its hover text.
 class SvgPage final : public PlotPage {
  public:
-  explicit SvgPage(std::ostream& out) : PlotPage(out) {}
+  SvgPage(std::ostream& out, PageSetup setup) : PlotPage(out), setup_(std::move(setup)) {
+    take_setup(svg_.plot, setup_);
+  }
 
   void start() override {}
   void comment(std::string_view line) override { svg_.plot.comments.emplace_back(line); }
   void reaction(std::string_view code, std::string_view ejectile, std::int32_t /*band*/, double beam_energy,
                 double angle) override {
-    if (svg_.plot.reaction_codes.empty()) svg_.title = title_text(beam_energy, angle);
+    if (svg_.plot.reaction_codes.empty()) svg_.title = title_text(beam_energy, angle, setup_.title_note);
     keep_reaction(svg_.plot, code, ejectile, beam_energy, angle);
   }
   void finish(const std::vector<PageStick>& sticks, bool level_labels) override {
@@ -103,6 +118,7 @@ class SvgPage final : public PlotPage {
   std::vector<LeftOutLabels> left_out_labels() const override { return left_out_; }
 
  private:
+  PageSetup setup_;
   SvgPlot svg_;
   std::vector<LeftOutLabels> left_out_;
 };
@@ -116,16 +132,16 @@ PageKind page_kind_for(std::string_view file_name, bool fit) {
   return fit ? PageKind::kFitted : PageKind::kFixed;
 }
 
-std::unique_ptr<PlotPage> make_page(PageKind kind, std::ostream& out) {
+std::unique_ptr<PlotPage> make_page(PageKind kind, std::ostream& out, PageSetup setup) {
   switch (kind) {
     case PageKind::kSvg:
-      return std::make_unique<SvgPage>(out);
+      return std::make_unique<SvgPage>(out, std::move(setup));
     case PageKind::kFitted:
-      return std::make_unique<FittedPage>(out);
+      return std::make_unique<FittedPage>(out, std::move(setup));
     case PageKind::kFixed:
       break;
   }
-  return std::make_unique<FixedPage>(out);
+  return std::make_unique<FixedPage>(out, std::move(setup.title_note));
 }
 
 }  // namespace ferund

@@ -23,13 +23,25 @@ namespace ferund {
 
 // One stick as a page receives it.
 struct PageStick {
-  double energy = 0;            // the ejectile's laboratory kinetic energy, MeV: the stick's x
+  double energy = 0;            // the stick's x: the ejectile's laboratory kinetic energy in MeV, or another
+                                // quantity of it that the page's PageSetup names
   std::int32_t band = 0;        // the reaction's band, 0 for the first reaction
   double residual_level = 0;    // excitation of the residual, MeV
   double ejectile_level = 0;    // excitation of the ejectile, MeV
   int rank = 1;                 // 1 the higher-energy solution of its combination, 2 the lower
   std::string details{};        // the numbers behind the stick, a line each, for a page that shows them
   std::string residual_spin{};  // the residual level's spin and parity, "" where unknown
+  int charge = 0;               // a charge state that the label names (" q=2"); 0 for none
+};
+
+// What a page shows beside the sticks, for the pages that can show it (the
+// fitted ones; the fixed page has its x axis and shows the title note only):
+// the quantity of the ejectile on x in the caption's words and unit, and a
+// note after the title (a target: "on C:20ug/cm2*").
+struct PageSetup {
+  std::string x_words = "kinetic energy";
+  std::string x_unit = "MeV";
+  std::string title_note;  // empty: the title alone
 };
 
 // The level labels of one band that a page had no room for.
@@ -84,6 +96,6 @@ class PlotPage {
 };
 
 // The page of `kind`, writing to `out` (which must outlive it).
-std::unique_ptr<PlotPage> make_page(PageKind kind, std::ostream& out);
+std::unique_ptr<PlotPage> make_page(PageKind kind, std::ostream& out, PageSetup setup = {});
 
 }  // namespace ferund

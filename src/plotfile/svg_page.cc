@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <sstream>
 
+#include "plotfile/grace_blocks.h"
+
 namespace ferund {
 namespace {
 
@@ -148,7 +150,8 @@ void labels(std::ostream& out, const SvgPlot& svg, const FittedLayout& layout) {
           << number(svg_y(page.to_view_y(p.anchor_y))) << ") rotate(-90)\" font-size=\""
           << number(font_size(band.char_size)) << "\""
           << (s.ejectile_level != 0 ? std::string(" fill=\"") + kExcitedColour + "\"" : std::string()) << '>'
-          << svg_text(fit_label_text(s.residual_level, s.ejectile_level, s.rank, s.residual_spin)) << "</text>\n";
+          << svg_text(fit_label_text(s.residual_level, s.ejectile_level, s.rank, s.residual_spin, s.charge))
+          << "</text>\n";
     }
   }
   out << "</g>\n";
@@ -160,7 +163,10 @@ void names_and_title(std::ostream& out, const SvgPlot& svg, const FittedLayout& 
     text(out, layout.names[b].anchor_x, layout.names[b].anchor_y, layout.page.name_size,
          fit_reaction_name(svg.plot.reaction_codes[b]));
   out << "</g>\n";
-  text(out, kFitPageWidth / 2, kFitTitleBaseline, 1.0, svg.title,
+  // A long title (one with a note) shrinks to stay inside the page, with a
+  // sixth of room to spare for a browser's serif font, which runs wider
+  // than Grace's Times-Roman.
+  text(out, kFitPageWidth / 2, kFitTitleBaseline, title_size(svg.title, kFitPageWidth * 0.8), svg.title,
        std::string("font-family=\"") + kFont + "\" text-anchor=\"middle\" class=\"title\"");
 }
 

@@ -29,6 +29,7 @@ enum class Id {
   kCurves,
   kCurveLevels,
   kMasses,
+  kSpectrograph,  // --axis, --field, --window, --target, --tilt, --stopping (run/spectrograph.h)
   kHelp,
   kVersion
 };
@@ -41,15 +42,18 @@ struct OptionSpec {
 };
 
 constexpr OptionSpec kSpecs[] = {
-    {"energy", 'E', true, Id::kEnergy},   {"angle", 'a', true, Id::kAngle},
-    {"labels", 'l', false, Id::kLabels},  {"output", 'o', true, Id::kOutput},
-    {"wallet", 0, true, Id::kWallet},     {"levels", 0, true, Id::kLevels},
-    {"table", 0, true, Id::kTable},       {"charge", 0, true, Id::kCharge},
-    {"identify", 0, true, Id::kIdentify}, {"fit", 0, false, Id::kFit},
-    {"help", 'h', false, Id::kHelp},      {"version", 'V', false, Id::kVersion},
-    {"curves", 0, true, Id::kCurves},     {"curve-levels", 0, true, Id::kCurveLevels},
-    {"masses", 0, true, Id::kMasses},
-    {"reach", 0, true, Id::kReach},       {"tolerance", 0, true, Id::kTolerance},
+    {"energy", 'E', true, Id::kEnergy},       {"angle", 'a', true, Id::kAngle},
+    {"labels", 'l', false, Id::kLabels},      {"output", 'o', true, Id::kOutput},
+    {"wallet", 0, true, Id::kWallet},         {"levels", 0, true, Id::kLevels},
+    {"table", 0, true, Id::kTable},           {"charge", 0, true, Id::kCharge},
+    {"identify", 0, true, Id::kIdentify},     {"fit", 0, false, Id::kFit},
+    {"help", 'h', false, Id::kHelp},          {"version", 'V', false, Id::kVersion},
+    {"curves", 0, true, Id::kCurves},         {"curve-levels", 0, true, Id::kCurveLevels},
+    {"masses", 0, true, Id::kMasses},         {"reach", 0, true, Id::kReach},
+    {"tolerance", 0, true, Id::kTolerance},   {"axis", 0, true, Id::kSpectrograph},
+    {"field", 0, true, Id::kSpectrograph},    {"window", 0, true, Id::kSpectrograph},
+    {"target", 0, true, Id::kSpectrograph},   {"tilt", 0, true, Id::kSpectrograph},
+    {"stopping", 0, true, Id::kSpectrograph},
 };
 
 std::vector<std::string> split(const std::string& text, char separator) {
@@ -287,6 +291,8 @@ std::string apply(const OptionSpec& spec, const std::string& value, Options& opt
         return name + ": \"" + value + "\" is neither atomic nor nuclear";
       }
       return {};
+    case Id::kSpectrograph:
+      return apply_spectrograph_option(spec.name, value, options.spectrograph);
     case Id::kHelp:
       options.help = true;
       return {};
@@ -442,6 +448,9 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments) 
                       std::to_string(z) + " in " + reaction_text(i, options.codes[i]));
     }
   }
+  if (std::string reason = check_spectrograph_options(options.spectrograph, options.reactions, options.codes);
+      !reason.empty())
+    return fail(reason);
   parsed.options = std::move(options);
   return parsed;
 }
@@ -470,7 +479,8 @@ std::string usage_text() {
              "      --table FILE     every stick as a CSV row; - for standard output\n"
              "      --charge LIST    charge states of the ejectile for B rho, integers from 1\n"
              "                       to its Z (default its Z; the table uses the first)\n"
-             "      --identify LIST  measured ejectile energies in MeV: the residual\n"
+             "      --identify LIST  measured ejectile energies in MeV (after the target, or\n"
+             "                       rigidities or radii with --axis): the residual\n"
              "                       excitation each means and the nearest level, for every\n"
              "                       reaction, ejectile level, energy and angle (CSV on\n"
              "                       standard output)\n"
@@ -490,13 +500,29 @@ std::string usage_text() {
              "  -h, --help           this text\n"
              "  -V, --version        the version\n"
              "\n"
+             "A spectrograph (with reactions only):\n"
+             "      --axis AXIS      x of the page: energy (MeV, default), brho (the ion's\n"
+             "                       rigidity, T m) or rho (its orbit's radius, cm); brho and\n"
+             "                       rho draw each stick once per charge state of --charge, on\n"
+             "                       a fitted page (as --fit)\n"
+             "      --field TESLA    the field for --axis rho (above 0)\n"
+             "      --window MIN:MAX draw only the sticks from MIN to MAX in the axis's unit\n"
+             "      --target LAYERS  the layers front to back, NAME:THICKNESS with ug/cm2,\n"
+             "                       mg/cm2 or um, the reaction's layer marked * or *F (at\n"
+             "                       the fraction F of its depth): C:20ug/cm2,Si:100ug/cm2*\n"
+             "      --tilt DEG       the target's normal turned from the beam (default 0)\n"
+             "      --stopping NAME=FILE[,FILE...]\n"
+             "                       SRIM or NIST stopping tables (one ion each) for the\n"
+             "                       material NAME of --target; may be repeated\n"
+             "\n"
              "A LIST is a comma list of values and ranges START:STOP:STEP (0:90:5,24.79 is\n"
              "20 angles). A range runs from START by STEP and includes STOP only when the\n"
              "steps meet it (0:180:1 is 181 angles, 0:10:4 is 0,4,8); at most ") +
          std::to_string(kListCapacity) + " values.\n" +
-         "-E, -a, -l, --identify, --tolerance and --curves need reactions; the other options\n"
-         "(--fit among them) work with the dialogue as well. Options and reactions may come\n"
-         "in any order; after -- every argument is a reaction.\n"
+         "-E, -a, -l, --identify, --tolerance, --curves and the spectrograph's options\n"
+         "need reactions; the other options (--fit among them) work with the dialogue as\n"
+         "well. Options and reactions may come in any order; after -- every argument is a\n"
+         "reaction.\n"
          "\n"
          "Exit status: 0 done, 1 the run failed, 2 a usage error.\n";
 }

@@ -11,6 +11,7 @@
 #include "input/reaction.h"
 #include "input/values.h"
 #include "run/session.h"
+#include "run/spectrograph.h"
 
 namespace ferund {
 
@@ -29,6 +30,7 @@ struct Options {
   std::vector<double> identify;         // measured ejectile energies, MeV
   std::optional<double> tolerance_kev;  // of the identification; not given: 100 keV
   std::optional<std::string> reach;     // the reach table; "-" is standard output
+  SpectrographOptions spectrograph;     // --axis, --field, --window, --target, --tilt, --stopping
   std::optional<std::string> curves;    // the curve file: Grace for *.agr, SVG for *.svg
   int curve_levels = 10;                // residual levels per reaction on the curves
   std::vector<std::string> codes;       // the reactions as typed, in order

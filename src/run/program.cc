@@ -18,6 +18,7 @@
 #include "run/curves_output.h"
 #include "run/driver.h"
 #include "run/session.h"
+#include "run/spectrograph.h"
 #include "run/stick_table.h"
 
 #ifndef FERUND_VERSION
@@ -102,10 +103,31 @@ int run(const std::vector<std::string>& arguments, std::istream& in, std::ostrea
   const std::vector<Reaction>& reactions = options.reactions;
 
   const bool scripted = !reactions.empty();
+  const std::vector<double> energies =
+      options.beam_energies.empty() ? std::vector<double>{kStartBeamEnergy} : options.beam_energies;
+  const std::vector<TypedAngle> angles =
+      options.angles.empty() ? std::vector<TypedAngle>{kStartTypedAngle} : options.angles;
+
+  // The spectrograph: its tables read and checked against every reaction
+  // before any file is written. A rigidity or radius axis needs a fitted page.
+  std::unique_ptr<Spectrograph> spectrograph;
+  if (options.spectrograph.in_use()) {
+    Spectrograph::Prepared prepared =
+        Spectrograph::prepare(options.spectrograph, reactions, options.codes, energies, angles, options.charges, disk);
+    if (!prepared.spectrograph) return usage_error(err, prepared.error);
+    spectrograph = std::move(prepared.spectrograph);
+    for (const std::string& note : spectrograph->notes()) write_free(err, note);
+  }
+  const bool fit = options.fit || options.spectrograph.axis != SpectrographAxis::kEnergy;
+
   OutputSet outputs(disk, out);
   for (const RunFile& file : output_files(options)) outputs.expect(file.name);
   Session session(disk, outputs, scripted ? err : out, options.files);
-  session.choose_page(page_kind_for(options.files.plot, options.fit));
+  session.choose_page(page_kind_for(options.files.plot, fit));
+  if (spectrograph) {
+    session.use_spectrograph(spectrograph.get());
+    session.set_page_setup(spectrograph->page_setup());
+  }
   session.set_rigidity_charge(options.table_charge());
   session.use_nuclear_masses(options.nuclear_masses);
   // The dialogue's notes share the terminal with its prompts, which stay as
@@ -144,11 +166,6 @@ int run(const std::vector<std::string>& arguments, std::istream& in, std::ostrea
     if (writes_plot(options)) session.open_plot();
     OutputFile* identify = options.identify.empty() ? nullptr : &outputs.open("-");
     OutputFile* curves = options.curves ? &outputs.open(*options.curves) : nullptr;
-
-    const std::vector<double> energies =
-        options.beam_energies.empty() ? std::vector<double>{kStartBeamEnergy} : options.beam_energies;
-    const std::vector<TypedAngle> angles =
-        options.angles.empty() ? std::vector<TypedAngle>{kStartTypedAngle} : options.angles;
     for (const Reaction& reaction : reactions) {
       session.load_masses();
       session.add_reaction(reaction, energies, angles);
@@ -158,9 +175,17 @@ int run(const std::vector<std::string>& arguments, std::istream& in, std::ostrea
       err << "ferund: the stick table holds " << beyond << (beyond == 1 ? " stick" : " sticks") << " beyond the plot's "
           << kStickCapacity << '\n';
     session.finish(options.level_labels);
-    if (identify)
-      write_identification(identify->stream(), session.reactions(), options.identify, energies, angles,
-                           options.tolerance_kev.value_or(kDefaultToleranceKeV));
+    if (identify) {
+      // Through a target, or from rigidities or radii: the spectrograph's
+      // identification (the measured values taken back to the reaction point).
+      const bool through =
+          spectrograph && (spectrograph->target() || options.spectrograph.axis != SpectrographAxis::kEnergy);
+      if (through)
+        identify->stream() << spectrograph->identify(session.reactions(), options.identify, angles[0].radians);
+      else
+        write_identification(identify->stream(), session.reactions(), options.identify, energies, angles,
+                             options.tolerance_kev.value_or(kDefaultToleranceKeV));
+    }
     if (curves) {
       const CurvePlot plot =
           run_curves(session.reactions(), energies[0], options.angles.empty() ? default_curve_angles() : options.angles,

@@ -10,6 +10,7 @@
 #include "input/nuclide.h"
 #include "plotfile/fit.h"
 #include "run/driver.h"
+#include "run/spectrograph.h"
 #include "run/stick_table.h"
 #include "run/sweep_notes.h"
 
@@ -22,7 +23,7 @@ Session::~Session() = default;
 
 void Session::open_plot() {
   plot_file_ = &outputs_.open(names_.plot);
-  page_ = make_page(page_kind_, plot_file_->stream());
+  page_ = make_page(page_kind_, plot_file_->stream(), page_setup_);
   page_->start();
   check_plot();
 }
@@ -209,7 +210,14 @@ void Session::add_reaction(const Reaction& reaction, const std::vector<double>& 
   swept.residual_spins = levels_.spin_parities(reaction.residual.a, reaction.residual.z);
   swept.ejectile_levels = input.ejectile_levels;
   swept.ejectile_spins = levels_.spin_parities(reaction.ejectile.a, reaction.ejectile.z);
-  input.beam_energies = beam_energies;
+  // The target the beam crosses to the reaction point and the ejectile on
+  // its way out, and the ion the magnet sees; the sweep takes the beam at
+  // the reaction point.
+  swept.optics = reaction_optics(reaction, input.partners, electron_mass_u(), nuclear_masses_, beam_energies,
+                                 spectrograph_ ? spectrograph_->target() : nullptr);
+  if (spectrograph_)
+    for (const std::string& line : spectrograph_->new_notes(swept.optics)) write_free(notes_, line);
+  input.beam_energies = swept.optics.sweep_energies();
   input.angles = std::move(angles);
   input.band = swept.band;
   input.room = sticks_.size() < static_cast<std::size_t>(kStickCapacity) ? kStickCapacity - sticks_.size() : 0;
@@ -262,15 +270,24 @@ void Session::finish(bool level_labels) {
   if (!page_) return;
   std::vector<PageStick> sticks;
   sticks.reserve(sticks_.size());
+  Spectrograph::Tally tally;
   for (const Stick& s : sticks_) {
     const SweptReaction& r = reactions_.at(static_cast<std::size_t>(s.band));
-    sticks.push_back(
-        {s.energy, s.band, s.residual_level, s.ejectile_level, s.rank, {}, r.residual_spin(s.residual_level)});
-    if (page_->shows_details()) sticks.back().details = stick_details(r, s, rigidity_charge_);
+    PageStick page{s.energy, s.band, s.residual_level, s.ejectile_level, s.rank, {}, r.residual_spin(s.residual_level)};
+    if (page_->shows_details()) page.details = stick_details(r, s, rigidity_charge_);
+    if (spectrograph_)
+      spectrograph_->place(r.optics, s, page, sticks, tally);
+    else
+      sticks.push_back(std::move(page));
   }
   page_->finish(sticks, level_labels);
   page_->flush();
   check_plot();
+  if (spectrograph_) {
+    std::vector<std::string> names;
+    for (const SweptReaction& r : reactions_) names.push_back(printable(r.optics.name));
+    for (const std::string& line : spectrograph_->tally_notes(tally, names)) write_free(notes_, line);
+  }
   if (left_out_notes_) {
     for (const LeftOutLabels& band : page_->left_out_labels()) {
       const auto b = static_cast<std::size_t>(band.band);

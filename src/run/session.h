@@ -24,8 +24,11 @@
 #include "plotfile/page.h"
 #include "run/swept_reaction.h"
 #include "run/tables.h"
+#include "run/optics.h"
 
 namespace ferund {
+
+class Spectrograph;
 
 // The electron's mass in u (CODATA 2018), where the table has no line for it.
 inline constexpr double kElectronMassU = 0.000548579909065;
@@ -50,6 +53,12 @@ class Session {
   // The page the plot file shows (before open_plot; the fixed page unless
   // another is chosen).
   void choose_page(PageKind kind) { page_kind_ = kind; }
+  // What the page shows beside the sticks (before open_plot).
+  void set_page_setup(PageSetup setup) { page_setup_ = std::move(setup); }
+  // A spectrograph (run/spectrograph.h), which must outlive the session:
+  // the sweep then takes the beam at the reaction point, and the page draws
+  // each stick where the spectrograph sees it. None: the run as always.
+  void use_spectrograph(Spectrograph* spectrograph) { spectrograph_ = spectrograph; }
   // The charge state a page's rigidity and the stick table are shown for
   // (the ejectile's Z when none is given).
   void set_rigidity_charge(std::optional<int> charge) { rigidity_charge_ = charge; }
@@ -134,6 +143,8 @@ class Session {
   LevelCache levels_;  // indexes level_bytes_
   OutputFile* plot_file_ = nullptr;
   PageKind page_kind_ = PageKind::kFixed;
+  PageSetup page_setup_;
+  Spectrograph* spectrograph_ = nullptr;
   std::optional<int> rigidity_charge_;
   bool nuclear_masses_ = false;
   std::unique_ptr<PlotPage> page_;

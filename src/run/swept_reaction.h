@@ -8,6 +8,7 @@
 
 #include "input/reaction.h"
 #include "kinematics/twobody.h"
+#include "run/optics.h"
 
 namespace ferund {
 
@@ -20,6 +21,9 @@ struct SweptReaction {
   std::vector<double> ejectile_levels;  // as loaded
   std::vector<std::string> residual_spins;  // the spin-parity of each residual level, "" where unknown
   std::vector<std::string> ejectile_spins;  // likewise of each ejectile level
+  // The target and the ion as a spectrograph sees them (without a target:
+  // the ion's mass for the rigidity only).
+  ReactionOptics optics;
   std::string code;                     // the code as typed, without the blanks that fill its field
   std::string name;                     // as reaction_name gives it: 28Si(p,t)26Si
   std::array<std::string, 4> partners;  // target, projectile, ejectile, residual as nuclide_name gives them

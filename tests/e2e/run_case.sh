@@ -18,7 +18,8 @@
 #   wallet.dat, level_energy.dat
 #                       optional data files, copied into the working directory; or instead
 #   data                the name X of a shared fixture, whose files are copied from data/X/
-#   setup.sh            optional, run in the working directory before the program
+#   setup.sh            optional, run in the working directory before the program; exit status 77
+#                       skips the case (its standard output says why: data it needs are not there)
 #   check.sh            optional, run in the working directory after the program; must succeed. It
 #                       finds the case's files in $CASE_DIR and csv_near.awk in $E2E_DIR.
 #   args                optional: command-line arguments, one per line (without it the dialogue runs)
@@ -112,7 +113,11 @@ if [ -f "$case_dir/unprivileged" ] && [ "$(id -u)" -eq 0 ]; then
 fi
 
 if [ -f "$case_dir/setup.sh" ]; then
-  if ! (cd "$work" && "${as_user[@]}" bash "$case_dir/setup.sh"); then
+  (cd "$work" && "${as_user[@]}" bash "$case_dir/setup.sh")
+  setup_status=$?
+  if [ "$setup_status" -eq 77 ]; then
+    exit 77
+  elif [ "$setup_status" -ne 0 ]; then
     echo "$name: setup.sh failed" >&2
     exit 2
   fi

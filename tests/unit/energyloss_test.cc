@@ -754,6 +754,31 @@ TEST_F(Through, UnusableAndStoppedAndMissing) {
               HasSubstr("tilt 90 deg is not below 90 deg"));
 }
 
+// A neutron or gamma ray loses nothing and needs no table, on either way;
+// a charged ejectile made below its table's lowest energy stops at once.
+TEST_F(Through, NeutralParticlesAndEjectilesMadeTooSlow) {
+  const Particle n{"n", 0, 1.00866492}, g{"g", 0, 0};
+  const TargetPassage out_n = passage("C:100ug/cm2*,Si:1mg/cm2", p, n, 0);
+  EXPECT_TRUE(out_n.angle_problem(rad(20)).empty());
+  const Passage after = out_n.ejectile_after(7.5, rad(20));
+  ASSERT_EQ(after.status, PassageStatus::kOk) << after.message;
+  EXPECT_EQ(after.energy, 7.5);
+  EXPECT_EQ(after.variance, 0);
+  EXPECT_EQ(out_n.ejectile_at_reaction(7.5, rad(20)).energy, 7.5);
+  // A gamma-ray beam through silicon, which has no gamma table, reaches the
+  // reaction with its energy.
+  const TargetPassage in_g = passage("Si:1mg/cm2,C:100ug/cm2*", g, p, 0);
+  const Passage beam = in_g.beam_at_reaction(20);
+  ASSERT_EQ(beam.status, PassageStatus::kOk) << beam.message;
+  EXPECT_EQ(beam.energy, 20);
+  EXPECT_EQ(beam.variance, 0);
+
+  const TargetPassage tp = passage("C:100ug/cm2*", p, p, 0);
+  const Passage slow = tp.ejectile_after(0.005, rad(10));  // the table starts at 10 keV
+  EXPECT_EQ(slow.status, PassageStatus::kStopped);
+  EXPECT_THAT(slow.message, HasSubstr("starts at 0.005 MeV, below the table's lowest energy, 0.01 MeV"));
+}
+
 TEST_F(Through, MicrometresUseTheDensityOfTheTables) {
   const TargetPassage tp = passage("C:1um*", p, p, 0);
   EXPECT_NEAR(tp.areal_density(0), 0.1 * 2.253, 1e-12);  // 1e-4 cm * 2.253 g/cm3

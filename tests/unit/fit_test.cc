@@ -229,6 +229,9 @@ TEST(FitLabels, TextNamesBothLevelsOfAnExcitedEjectileAndTheSecondSolution) {
   EXPECT_EQ(fit_label_text(1.7973, 0, 2), "1.80b");
   EXPECT_EQ(fit_label_text(0, 4.44, 2), "0.00+4.44b");
   EXPECT_EQ(fit_label_text(0, 0, 1), "0.00");
+  // A stick drawn once per charge state names its charge after the spin.
+  EXPECT_EQ(fit_label_text(1.7973, 0, 1, "2+", 1), "1.80 2+ q=1");
+  EXPECT_EQ(fit_label_text(1.7973, 0, 2, {}, 3), "1.80b q=3");
 }
 
 // A page with one band of dense levels and one with a lone stick: before,

@@ -106,5 +106,47 @@ TEST(FittedPage, WritesTheWholeRunAtTheEnd) {
   }
 }
 
+// A page of another quantity with a note after its title: the fitted
+// Grace page and the SVG page name the quantity in the caption and put the
+// note after the title, shrunk to stay inside the page; the fixed page has
+// its own axis and puts only the note after its title. A stick with a
+// charge state names it on its label.
+TEST(PageSetup, QuantityTitleNoteAndChargeStates) {
+  PageSetup setup;
+  setup.x_words = "orbit radius at 1.5 T";
+  setup.x_unit = "cm";
+  setup.title_note = "on C:20ug/cm2,Si:100ug/cm2*,C:20ug/cm2";
+  const std::string title =
+      "Energy Distribution at  15.0 Degrees with  35.0  MeV Incident Beam on C:20ug/cm2,Si:100ug/cm2*,C:20ug/cm2";
+  const std::vector<PageStick> sticks = {{45.1, 0, 0, 0, 1, {}, "0+", 1}, {22.6, 0, 0, 0, 1, {}, "0+", 2}};
+  for (PageKind kind : {PageKind::kFitted, PageKind::kSvg, PageKind::kFixed}) {
+    std::ostringstream out;
+    const std::unique_ptr<PlotPage> page = make_page(kind, out, setup);
+    page->start();
+    page->reaction(kCodes[0], "t", 0, 35, kAngle);
+    page->finish(sticks, true);
+    const std::string text = out.str();
+    EXPECT_NE(std::string::npos, text.find(title)) << static_cast<int>(kind);
+    if (kind == PageKind::kFixed) {
+      EXPECT_EQ(std::string::npos, text.find("radius")) << text;
+      continue;
+    }
+    EXPECT_NE(std::string::npos, text.find("Triton orbit radius at 1.5 T (cm)")) << static_cast<int>(kind);
+    EXPECT_NE(std::string::npos, text.find("0.00 0+ q=1")) << static_cast<int>(kind);
+    EXPECT_NE(std::string::npos, text.find("0.00 0+ q=2")) << static_cast<int>(kind);
+  }
+  // The title's size: whole where the title fits, shrunk so that it fits
+  // where it does not.
+  EXPECT_EQ(title_size("Energy Distribution at  15.0 Degrees with  35.0  MeV Incident Beam", 1.0), 1.0);
+  const double size = title_size(title, 1.0);
+  EXPECT_LT(size, 1.0);
+  EXPECT_LE(fit_text_length(title) * size, 1.0);
+  EXPECT_GT(fit_text_length(title) * (size + 0.01), 1.0);
+  const std::string block = title_block(35, kAngle, setup.title_note);
+  EXPECT_NE(std::string::npos, block.find("@    string char size 0.")) << block;
+  EXPECT_EQ(title_block(35, kAngle), title_block(35, kAngle, ""));
+  EXPECT_NE(std::string::npos, title_block(35, kAngle).find("@    string char size 1.000000\n"));
+}
+
 }  // namespace
 }  // namespace ferund

@@ -228,7 +228,8 @@ TEST(CommandLine, UsageErrorsWriteNoFile) {
       {{"-x", "28Si(p,t)"}, "ferund: unknown option -x\n"},
       {{"-lx", "28Si(p,t)"}, "ferund: unknown option -x\n"},
       {{"--labels=yes", "28Si(p,t)"}, "ferund: option '--labels' takes no value\n"},
-      {{"--fi=1", "28Si(p,t)"}, "ferund: option '--fit' takes no value\n"},
+      {{"--fit=1", "28Si(p,t)"}, "ferund: option '--fit' takes no value\n"},
+      {{"--fi", "28Si(p,t)"}, "ferund: option '--fi' is ambiguous: --fit, --field\n"},
       {{"--l", "28Si(p,t)"}, "ferund: option '--l' is ambiguous: --labels, --levels\n"},
       {{"28Si(p,t)", "--", "-l"},
        "ferund: reaction 2 \"-l\": malformed reaction code: not of the form 28Si(p,t) with nuclides of at most 5 "
@@ -274,7 +275,7 @@ TEST(CommandLine, UsageErrorsWriteNoFile) {
        "ferund: --tolerance: the tolerance must be 0 keV or more\n"},
       {{"--identify", "12", "--tolerance", "5:10:1", "28Si(p,t)"}, "ferund: --tolerance: \"5:10:1\" is not a number\n"},
       {{"--tolerance", "50", "28Si(p,t)"}, "ferund: --tolerance needs --identify\n"},
-      {{"--t", "x", "28Si(p,t)"}, "ferund: option '--t' is ambiguous: --table, --tolerance\n"},
+      {{"--t", "x", "28Si(p,t)"}, "ferund: option '--t' is ambiguous: --table, --tolerance, --target, --tilt\n"},
       {{"--wallet=", "28Si(p,t)"}, "ferund: --wallet: the file name is empty\n"},
       {{"28Si(p,t)", "--levels", ""}, "ferund: --levels: the file name is empty\n"},
       {{"-E", "30"}, "ferund: --energy needs reactions on the command line\n"},

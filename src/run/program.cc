@@ -130,6 +130,7 @@ int run(const std::vector<std::string>& arguments, std::istream& in, std::ostrea
   }
   session.set_rigidity_charge(options.table_charge());
   session.use_nuclear_masses(options.nuclear_masses);
+  session.set_table_charges(options.charges);
   // The dialogue's notes share the terminal with its prompts, which stay as
   // they are; a scripted run's go to standard error.
   session.note_left_out_labels(scripted);

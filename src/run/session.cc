@@ -248,7 +248,13 @@ void Session::add_reaction(const Reaction& reaction, const std::vector<double>& 
   if (stick_table_)
     every_stick = [&](const Stick& stick) {
       // The angle as typed, not as it comes back from radians.
-      stick_table_->write(stick_row(swept, stick, typed_angles.at(stick.angle_index).degrees, rigidity_charge_));
+      // One row per charge state the ion may carry (its Z when none is
+      // given; a neutral ejectile has one row without).
+      const double degrees = typed_angles.at(stick.angle_index).degrees;
+      if (table_charges_.empty() || swept.reaction.ejectile.z == 0)
+        stick_table_->write(stick_row(swept, stick, degrees, std::nullopt));
+      else
+        for (const int q : table_charges_) stick_table_->write(stick_row(swept, stick, degrees, q));
     };
 
   const SweepResult result = sweep_reaction(input, every_stick, every_note);

@@ -62,6 +62,9 @@ class Session {
   // The charge state a page's rigidity and the stick table are shown for
   // (the ejectile's Z when none is given).
   void set_rigidity_charge(std::optional<int> charge) { rigidity_charge_ = charge; }
+  // The charge states the stick table has a row for, each stick once per
+  // state (none given: the ejectile's Z, fully stripped).
+  void set_table_charges(std::vector<int> charges) { table_charges_ = std::move(charges); }
   // The kinematics with nuclear masses: each partner's atomic mass less Z
   // electron masses (the binding of the electrons neglected), as a bare ion
   // beam has them. The table's atomic masses otherwise, as the dialogue.
@@ -146,6 +149,7 @@ class Session {
   PageSetup page_setup_;
   Spectrograph* spectrograph_ = nullptr;
   std::optional<int> rigidity_charge_;
+  std::vector<int> table_charges_;
   bool nuclear_masses_ = false;
   std::unique_ptr<PlotPage> page_;
   std::vector<Stick> sticks_;

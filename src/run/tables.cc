@@ -24,7 +24,7 @@ Field partner(const Row& r) {
 constexpr Column<StickRow> kStickColumns[] = {
     {"band", [](const StickRow& r) { return integer(r.stick.band); }},
     {"reaction", [](const StickRow& r) { return text(r.reaction.code); }},
-    {"beam_MeV", [](const StickRow& r) { return number(r.stick.beam_energy); }},
+    {"beam_MeV", [](const StickRow& r) { return number(r.passage.beam_incident); }},
     {"angle_deg", [](const StickRow& r) { return number(r.angle_deg); }},
     {"ejectile_Ex_MeV", [](const StickRow& r) { return number(r.stick.ejectile_level); }},
     {"residual_Ex_MeV", [](const StickRow& r) { return number(r.stick.residual_level); }},
@@ -35,13 +35,25 @@ constexpr Column<StickRow> kStickColumns[] = {
     {"recoil_T_MeV", [](const StickRow& r) { return number(r.facts.physics.recoil_energy); }},
     {"recoil_angle_deg", [](const StickRow& r) { return number(r.facts.physics.recoil_angle * kDegreesPerRadian); }},
     {"jacobian", [](const StickRow& r) { return number(r.facts.physics.jacobian); }},
-    {"brho_Tm", [](const StickRow& r) { return maybe(r.facts.rigidity); }},
+    {"brho_Tm", [](const StickRow& r) { return maybe(r.rigidity); }},
     {"target", partner<kTarget, StickRow>},
     {"projectile", partner<kProjectile, StickRow>},
     {"ejectile", partner<kEjectile, StickRow>},
     {"residual", partner<kResidual, StickRow>},
     {"dT_dtheta_MeV_per_deg",
      [](const StickRow& r) { return number(r.facts.physics.energy_slope / kDegreesPerRadian); }},
+    {"ejectile_Jpi", [](const StickRow& r) { return text(r.ejectile_jpi); }},
+    {"residual_Jpi", [](const StickRow& r) { return text(r.residual_jpi); }},
+    {"charge", [](const StickRow& r) { return r.charge ? integer(*r.charge) : Field(); }},
+    {"masses", [](const StickRow& r) { return text(r.reaction.optics.nuclear_masses ? "nuclear" : "atomic"); }},
+    // Behind a target: the beam where it reacts, the ejectile after the
+    // target, its loss on the way out, and the straggling of both paths.
+    {"beam_at_reaction_MeV",
+     [](const StickRow& r) { return r.reaction.optics.target ? number(r.passage.beam_at_reaction) : Field(); }},
+    {"T_out_MeV", [](const StickRow& r) { return r.reaction.optics.target ? maybe(r.passage.t_out) : Field(); }},
+    {"loss_keV", [](const StickRow& r) { return r.reaction.optics.target ? maybe(r.passage.loss_kev) : Field(); }},
+    {"straggling_keV",
+     [](const StickRow& r) { return r.reaction.optics.target ? maybe(r.passage.straggling_kev) : Field(); }},
 };
 
 constexpr Column<ReachRow> kReachColumns[] = {
@@ -61,6 +73,8 @@ constexpr Column<ReachRow> kReachColumns[] = {
      [](const ReachRow& r) {
        return r.reach.largest_angle ? number(*r.reach.largest_angle * kDegreesPerRadian) : Field();
      }},
+    {"ejectile_Jpi", [](const ReachRow& r) { return text(r.ejectile_jpi); }},
+    {"residual_Jpi", [](const ReachRow& r) { return text(r.residual_jpi); }},
 };
 
 constexpr Column<IdentifyRow> kIdentifyColumns[] = {
@@ -113,8 +127,23 @@ struct Append {
 }  // namespace
 
 StickRow stick_row(const SweptReaction& reaction, const Stick& stick, double angle_deg, std::optional<int> charge) {
-  return {reaction, stick, angle_deg,
-          stick_facts(reaction.ground, stick, charge ? *charge : reaction.reaction.ejectile.z)};
+  const int z = reaction.reaction.ejectile.z;
+  const int q = charge ? *charge : z;
+  StickRow row{reaction,
+               stick,
+               angle_deg,
+               stick_facts(reaction.ground, stick, q),
+               q != 0 ? std::optional<int>(q) : std::nullopt,
+               {},
+               stick_passage(reaction.optics, stick),
+               reaction.residual_spin(stick.residual_level),
+               reaction.ejectile_spin(stick.ejectile_level)};
+  // The ion the magnet bends, at the energy it leaves the target with.
+  if (q != 0) {
+    const double t = reaction.optics.target ? row.passage.t_out.value_or(0) : stick.energy;
+    if (!reaction.optics.target || row.passage.t_out) row.rigidity = stick_rigidity(reaction.optics, stick, t, q);
+  }
+  return row;
 }
 
 Columns<StickRow> stick_columns() { return kStickColumns; }
@@ -122,7 +151,8 @@ Columns<StickRow> stick_columns() { return kStickColumns; }
 ReachRow reach_row(const SweptReaction& reaction, double beam_energy, double ejectile_level, double residual_level) {
   const FourMasses& g = reaction.ground;
   const FourMasses m{g.m1, g.m2, g.m3 + ejectile_level, g.m4 + residual_level};
-  return {reaction, beam_energy, ejectile_level, residual_level, reach_of(m, beam_energy)};
+  return {reaction,       beam_energy, ejectile_level, residual_level, reach_of(m, beam_energy),
+          reaction.residual_spin(residual_level), reaction.ejectile_spin(ejectile_level)};
 }
 
 Columns<ReachRow> reach_columns() { return kReachColumns; }

@@ -68,9 +68,16 @@ struct StickRow {
   const Stick& stick;
   double angle_deg;
   StickFacts facts;
+  // The ion's charge state of this row (none for a neutral ejectile), its
+  // rigidity from the ion's mass at the energy it leaves the target with,
+  // the way through the target, the levels' spin-parities.
+  std::optional<int> charge;
+  std::optional<double> rigidity;
+  StickPassage passage;
+  std::string residual_jpi, ejectile_jpi;
 };
-// The facts of the stick, with the rigidity at `charge` (the ejectile's Z
-// when none is given).
+// The facts of the stick at charge state `charge` (the ejectile's Z, fully
+// stripped, when none is given; none for a neutral ejectile).
 StickRow stick_row(const SweptReaction& reaction, const Stick& stick, double angle_deg, std::optional<int> charge);
 Columns<StickRow> stick_columns();
 
@@ -79,6 +86,7 @@ struct ReachRow {
   const SweptReaction& reaction;
   double beam_energy, ejectile_level, residual_level;
   Reach reach;
+  std::string residual_jpi, ejectile_jpi;
 };
 ReachRow reach_row(const SweptReaction& reaction, double beam_energy, double ejectile_level, double residual_level);
 Columns<ReachRow> reach_columns();

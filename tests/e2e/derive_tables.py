@@ -76,6 +76,7 @@ class Reaction:
         self.names = [name(*self.t, False), name(*self.p, True), name(*self.e, True), name(*self.r, False)]
         self.name = "%s(%s,%s)%s" % tuple(self.names)
         self.m = [masses[k] * U_SWEEP for k in (self.t, self.p, self.e, self.r)]
+        self.electron = masses.get((-1, -1), 0.000548579909065) * U_SWEEP
         self.ejectile_levels = levels[self.e]
         self.residual_levels = levels[self.r]
 
@@ -196,7 +197,12 @@ def stick_row(r, k, t, deg, ej, res, rank, p):
         h = 1e-6
         pa, pb = k.follow(th + h, p), k.follow(th - h, p)
         jacobian = abs((cos_cm(th + h, pa) - cos_cm(th - h, pb)) / (math.cos(th + h) - math.cos(th - h)))
-    brho = p * 1e6 * 1.602176634e-19 / 299792458.0 / (r.e[1] * 1.602176634e-19)
+    # The bare ion's rigidity: the atomic mass less Z electrons (the
+    # electron as the wallet has it, else CODATA's mass), p from T and it.
+    z = r.e[1]
+    t3 = k.energy(p)
+    m_ion = k.m3 - z * r.electron
+    brho = math.sqrt(t3 * t3 + 2 * t3 * m_ion) * 1e6 / 299792458.0 / z
     hd = 1e-4  # degrees
     slope = (k.energy(k.follow(radians(deg + hd), p)) - k.energy(k.follow(radians(deg - hd), p))) / (2 * hd)
     return {
@@ -204,18 +210,22 @@ def stick_row(r, k, t, deg, ej, res, rank, p):
         "fields": [str(r.band), csv_text(r.code), number(t), number(deg), number(ej), number(res), str(rank),
                    number(theta_cm * 180 / PI), number(k.energy(p)), number(k.m1 + k.m2 - k.m3 - k.m4),
                    number(recoil_t), number(recoil_angle * 180 / PI), number(jacobian), number(brho)]
-                  + r.names + [number(slope)],
+                  + r.names + [number(slope)]
+                  # no spin-parity in the case's level file; fully stripped;
+                  # atomic masses; no target
+                  + ["", "", str(z), "atomic", "", "", "", ""],
     }
 
 
 STICK_HEADER = ("band,reaction,beam_MeV,angle_deg,ejectile_Ex_MeV,residual_Ex_MeV,solution,theta_cm_deg,T_lab_MeV,"
                 "Q_MeV,recoil_T_MeV,recoil_angle_deg,jacobian,brho_Tm,target,projectile,ejectile,residual,"
-                "dT_dtheta_MeV_per_deg")
+                "dT_dtheta_MeV_per_deg,ejectile_Jpi,residual_Jpi,charge,masses,beam_at_reaction_MeV,T_out_MeV,"
+                "loss_keV,straggling_keV")
 
 
 def reach_rows(reactions, beams):
     rows = ["band,reaction,target,projectile,ejectile,residual,beam_MeV,ejectile_Ex_MeV,residual_Ex_MeV,Q_MeV,"
-            "threshold_MeV,reachable,max_angle_deg"]
+            "threshold_MeV,reachable,max_angle_deg,ejectile_Jpi,residual_Jpi"]
     for r in reactions:
         m1, m2, m3g, m4g = r.m
         for t in beams:
@@ -229,7 +239,7 @@ def reach_rows(reactions, beams):
                     rows.append(",".join([str(r.band), csv_text(r.code)] + r.names + [
                         number(t), number(ej), number(res), number(q),
                         number(0.0 if q > 0 else threshold(m1, m2, m3, m4)),
-                        "yes" if reachable else "no", "" if edge is None else number(edge)]))
+                        "yes" if reachable else "no", "" if edge is None else number(edge), "", ""]))
     return rows
 
 

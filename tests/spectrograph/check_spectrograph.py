@@ -177,10 +177,12 @@ def radius_page(ferund, gracebat, work, alpha):
             "3.01605 u scaled to 2.0141 u at equal energy per nucleon)") not in err:
         fail("the radius page: no note of the deuterons' scaled table: " + err)
     svg = open(os.path.join(work, "spectrograph.svg")).read()
-    rows = list(csv.DictReader(open(os.path.join(work, "sticks.csv"))))
+    # The table has a row per stick and charge state, 1 then 2.
+    table = list(csv.DictReader(open(os.path.join(work, "sticks.csv"))))
+    rows = [r for r in table if r["charge"] == "1"]
     sticks = hover_texts(svg)
-    print(f"radius page: {len(rows)} sticks in the table, {len(sticks)} on the page")
-    if len(sticks) != 2 * len(rows) or not rows:
+    print(f"radius page: {len(rows)} sticks in the table ({len(table)} rows), {len(sticks)} on the page")
+    if len(sticks) != 2 * len(rows) or not rows or len(table) != 2 * len(rows):
         fail(f"the radius page has {len(sticks)} sticks for {len(rows)} table rows at two charge states")
     for q in (1, 2):
         labelled = len(re.findall(r" q=%d</text>" % q, svg))
@@ -210,6 +212,15 @@ def radius_page(ferund, gracebat, work, alpha):
         radius = si_rigidity(t_out, atom - q * electron, q) / 1.2 * 100
         expect_near(f"its radius at q={q}", number(s["rho"]), radius, 1.5e-4)
         radii[q] = radius
+    # The table says the same: T_out, and the rigidity at each charge.
+    for r in table:
+        if r["reaction"] == "28Si(d,a)" and float(r["residual_Ex_MeV"]) == 0:
+            q = int(r["charge"])
+            expect_near(f"the table's T_out (q={q})", float(r["T_out_MeV"]), t_out, 1.5e-6)
+            expect_near(f"the table's B rho (q={q})", float(r["brho_Tm"]), si_rigidity(t_out, atom - q * electron, q),
+                        2e-8)
+            if r["masses"] != "atomic" or not r["beam_at_reaction_MeV"] or not r["straggling_keV"]:
+                fail("the table's target columns: " + str(r))
     print(f"28Si(d,a) ground state: T_lab {t:.4f} MeV at the reaction, T_out {t_out:.4f} MeV, "
           f"radius {radii[2]:.2f} cm (q=2) and {radii[1]:.2f} cm (q=1)")
     # The numbers of the README's example.
@@ -362,7 +373,7 @@ def window(ferund, work):
         return
     svg = open(os.path.join(work, "window.svg")).read()
     sticks = hover_texts(svg)
-    rows = list(csv.DictReader(open(os.path.join(work, "window.csv"))))
+    rows = [r for r in csv.DictReader(open(os.path.join(work, "window.csv"))) if r["charge"] == "1"]
     if any(s["charge"] != "1" for s in sticks) or len(sticks) != len(rows):
         fail(f"the window 100:125 cm shows {len(sticks)} sticks for {len(rows)} singly charged ones")
     if f"{len(rows)} of {2 * len(rows)} sticks lie outside the window 100:125 cm and are not drawn" not in err:

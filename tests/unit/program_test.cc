@@ -463,11 +463,20 @@ TEST(StickTable, EveryColumnAgreesWithFourMomentumConservation) {
   std::set<std::string> solutions_seen;
   EXPECT_EQ(
       "band,reaction,beam_MeV,angle_deg,ejectile_Ex_MeV,residual_Ex_MeV,solution,theta_cm_deg,T_lab_MeV,Q_MeV,"
-      "recoil_T_MeV,recoil_angle_deg,jacobian,brho_Tm,target,projectile,ejectile,residual,dT_dtheta_MeV_per_deg",
+      "recoil_T_MeV,recoil_angle_deg,jacobian,brho_Tm,target,projectile,ejectile,residual,dT_dtheta_MeV_per_deg,"
+      "ejectile_Jpi,residual_Jpi,charge,masses,beam_at_reaction_MeV,T_out_MeV,loss_keV,straggling_keV",
       k.out.substr(0, k.out.find('\n')));
+  // The fixture's wallet has no electron: CODATA's mass, in the table's MeV.
+  const double electron = 0.000548579909065 * u;
   for (std::size_t i = 1; i < rows.size(); ++i) {
     const auto& r = rows[i];
-    ASSERT_EQ(19u, r.size());
+    ASSERT_EQ(27u, r.size());
+    // Fully stripped, atomic masses, no target, no spin-parity in the file.
+    EXPECT_EQ(std::to_string(reactions[std::stoi(r[0])].z3), r[21]) << "charge, row " << i;
+    EXPECT_EQ("atomic", r[22]);
+    EXPECT_EQ((std::vector<std::string>{"", "", "", "", "", ""}),
+              (std::vector<std::string>{r[19], r[20], r[23], r[24], r[25], r[26]}))
+        << "row " << i;
     EXPECT_EQ(names[std::stoi(r[0])], std::vector<std::string>(r.begin() + 14, r.begin() + 18)) << "row " << i;
     const Masses& m0 = reactions[std::stoi(r[0])];
     const double t = std::stod(r[2]), theta = std::stod(r[3]) * pi / 180;
@@ -515,7 +524,9 @@ TEST(StickTable, EveryColumnAgreesWithFourMomentumConservation) {
           (cos_cm_at(theta + h) - cos_cm_at(theta - h)) / (std::cos(theta + h) - std::cos(theta - h));
       EXPECT_NEAR(std::abs(numeric), std::stod(r[12]), 1e-4 * std::abs(numeric)) << "jacobian, row " << i;
     }
-    const double p_si = p3 * 1e6 * 1.602176634e-19 / 299792458.0;
+    // The rigidity of the bare ion: the atomic mass less its electrons.
+    const double m_ion = m3 - m0.z3 * electron, p_ion = std::sqrt(t3 * t3 + 2 * t3 * m_ion);
+    const double p_si = p_ion * 1e6 * 1.602176634e-19 / 299792458.0;
     EXPECT_NEAR(p_si / (m0.z3 * 1.602176634e-19), std::stod(r[13]), 1e-12) << "B rho, row " << i;
 
     // dT3/dtheta per degree: the ejectile's energy at theta +- h from
@@ -539,33 +550,52 @@ TEST(StickTable, EveryColumnAgreesWithFourMomentumConservation) {
   EXPECT_TRUE(solutions_seen.count("1/1") && solutions_seen.count("1/2"));
 }
 
-TEST(StickTable, ChargeStateAndNeutralEjectile) {
+// Each charge state a row of its own; the rigidity of the ion that flies,
+// the atomic mass less the electrons that charge state lacks:
+// B rho = p / (c q) with p from T and that mass.
+TEST(StickTable, ChargeStatesAndNeutralEjectile) {
   MemoryDisk disk = basic_disk();
-  const Outcome one = run_with(disk, {"-E", "35", "-a", "15", "--table", "-", "12C(a,a)"});
-  const Outcome two = run_with(disk, {"-E", "35", "-a", "15", "--table", "-", "--charge", "1", "12C(a,a)"});
-  const auto q2 = csv_rows(one.out), q1 = csv_rows(two.out);
-  EXPECT_NEAR(2 * std::stod(q2[1][13]), std::stod(q1[1][13]), 1e-15);
-  // A list of charge states: the table takes the first for now.
-  const Outcome list = run_with(disk, {"-E", "35", "-a", "15", "--table", "-", "--charge", "1,2", "12C(a,a)"});
-  ASSERT_EQ(0, list.status) << list.err;
-  EXPECT_EQ(two.out, list.out);
+  const double u = 931.50201416015625, electron = 0.000548579909065 * u;
+  const double alpha = (2.4249159 / 931.5 + 4) * u;  // 4He, atomic
+  auto brho = [&](double t, int q) {
+    const double m = alpha - q * electron, p = std::sqrt(t * t + 2 * t * m);
+    return p * 1e6 / 299792458.0 / q;
+  };
+  const Outcome stripped = run_with(disk, {"-E", "35", "-a", "15", "--table", "-", "12C(a,a)"});
+  const Outcome both = run_with(disk, {"-E", "35", "-a", "15", "--table", "-", "--charge", "1,2", "12C(a,a)"});
+  ASSERT_EQ(0, both.status) << both.err;
+  const auto q2 = csv_rows(stripped.out), q12 = csv_rows(both.out);
+  ASSERT_EQ(4u, q2.size());  // header and three levels of 12C
+  ASSERT_EQ(7u, q12.size());
+  for (std::size_t i = 1; i < q2.size(); ++i) {
+    EXPECT_EQ("2", q2[i][21]);
+    EXPECT_NEAR(brho(std::stod(q2[i][8]), 2), std::stod(q2[i][13]), 1e-13);
+    // The same stick twice, at charge 1 and then 2.
+    const auto& one = q12[2 * i - 1];
+    const auto& two = q12[2 * i];
+    EXPECT_EQ(q2[i][8], one[8]);
+    EXPECT_EQ(q2[i][8], two[8]);
+    EXPECT_EQ("1", one[21]);
+    EXPECT_EQ("2", two[21]);
+    EXPECT_NEAR(brho(std::stod(one[8]), 1), std::stod(one[13]), 1e-13);
+    EXPECT_EQ(q2[i][13], two[13]);
+  }
   // The dialogue's reactions are not known before it runs: a charge state
   // above the ejectile's charge is taken as given.
-  const Outcome scripted = run_with(disk, {"-E", "35", "-a", "15", "--table", "-", "28Si(p,t)"});
   const Outcome dialogue = run_with(disk, {"--table", "-", "--charge", "2"}, "35\n15\n28Si(p,t)\nn\nn\n");
   ASSERT_EQ(0, dialogue.status) << dialogue.err;
   const std::size_t table = dialogue.out.find(header_line(stick_columns()));
   ASSERT_NE(std::string::npos, table);
-  const auto q1_rows = csv_rows(scripted.out), q2_rows = csv_rows(dialogue.out.substr(table));
-  ASSERT_GT(q1_rows.size(), 1u);
-  ASSERT_GT(q2_rows.size(), 1u);
-  EXPECT_EQ(q1_rows[1][8], q2_rows[1][8]);
-  EXPECT_NEAR(std::stod(q1_rows[1][13]), 2 * std::stod(q2_rows[1][13]), 1e-15);
+  const auto rows = csv_rows(dialogue.out.substr(table));
+  ASSERT_GT(rows.size(), 1u);
+  EXPECT_EQ("2", rows[1][21]);
+  // A neutral ejectile has one row, no charge and no rigidity.
   disk.files[kLevelFile] = "1 0 0\n3 2 0\n";
   const Outcome neutral = run_with(disk, {"-E", "35", "-a", "15", "--table", "-", "2H(d,n)3He"});
   const auto n = csv_rows(neutral.out);
-  ASSERT_GT(n.size(), 1u);
+  ASSERT_EQ(2u, n.size());
   EXPECT_EQ("", n[1][13]);
+  EXPECT_EQ("", n[1][21]);
 }
 
 TEST(StickTable, WrittenToAFileInTheDialogueToo) {

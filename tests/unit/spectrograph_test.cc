@@ -349,8 +349,12 @@ TEST(SpectrographRun, ChargeStatesAndTheWindow) {
                                     "-o", "page.svg", "--table", "sticks.csv", "12C(a,a)"});
   ASSERT_EQ(0, k.status) << k.err;
   const std::string& svg = disk.files["page.svg"];
-  const std::vector<double> t = column(disk.files["sticks.csv"], "T_lab_MeV");
-  ASSERT_EQ(t.size(), 3u);  // 12C at 0, 4.44 and 7.65 MeV
+  // The table: a row per stick and charge state, 12C at 0, 4.44 and 7.65
+  // MeV each at charge 1 and 2.
+  const std::vector<double> rows = column(disk.files["sticks.csv"], "T_lab_MeV");
+  ASSERT_EQ(rows.size(), 6u);
+  const std::vector<double> t = {rows[0], rows[2], rows[4]};
+  EXPECT_EQ(rows[0], rows[1]);
   EXPECT_EQ(count(svg, "class=\"stick\""), 2 * t.size());
   EXPECT_EQ(count(svg, " q=1</text>"), t.size());
   EXPECT_EQ(count(svg, " q=2</text>"), t.size());

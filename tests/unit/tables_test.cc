@@ -50,11 +50,12 @@ TEST(CsvWriter, EachKindOfField) {
 TEST(Tables, ColumnsInOrder) {
   EXPECT_EQ(
       "band,reaction,beam_MeV,angle_deg,ejectile_Ex_MeV,residual_Ex_MeV,solution,theta_cm_deg,T_lab_MeV,Q_MeV,"
-      "recoil_T_MeV,recoil_angle_deg,jacobian,brho_Tm,target,projectile,ejectile,residual,dT_dtheta_MeV_per_deg",
+      "recoil_T_MeV,recoil_angle_deg,jacobian,brho_Tm,target,projectile,ejectile,residual,dT_dtheta_MeV_per_deg,"
+      "ejectile_Jpi,residual_Jpi,charge,masses,beam_at_reaction_MeV,T_out_MeV,loss_keV,straggling_keV",
       header_line(stick_columns()));
   EXPECT_EQ(
       "band,reaction,target,projectile,ejectile,residual,beam_MeV,ejectile_Ex_MeV,residual_Ex_MeV,Q_MeV,"
-      "threshold_MeV,reachable,max_angle_deg",
+      "threshold_MeV,reachable,max_angle_deg,ejectile_Jpi,residual_Jpi",
       header_line(reach_columns()));
   EXPECT_EQ(
       "measured_MeV,beam_MeV,angle_deg,band,reaction,residual,ejectile_Ex_MeV,Ex_MeV,nearest_level_MeV,"

@@ -22,9 +22,9 @@
 #include "nucdata/mass_table.h"
 #include "nucdata/wallet.h"
 #include "plotfile/page.h"
+#include "run/optics.h"
 #include "run/swept_reaction.h"
 #include "run/tables.h"
-#include "run/optics.h"
 
 namespace ferund {
 

@@ -194,8 +194,10 @@ Spectrograph::Prepared Spectrograph::prepare(const SpectrographOptions& options,
   for (std::size_t i = 0; i < reactions.size(); ++i) {
     const Reaction& r = reactions[i];
     const std::string where = "--target: " + reaction_text(i, codes[i]) + ": ";
-    const Particle beam{nuclide_name(r.projectile, NameStyle::kParticle), r.projectile.z, static_cast<double>(std::max(r.projectile.a, 0))};
-    const Particle ejectile{nuclide_name(r.ejectile, NameStyle::kParticle), r.ejectile.z, static_cast<double>(std::max(r.ejectile.a, 0))};
+    const Particle beam{nuclide_name(r.projectile, NameStyle::kParticle), r.projectile.z,
+                        static_cast<double>(std::max(r.projectile.a, 0))};
+    const Particle ejectile{nuclide_name(r.ejectile, NameStyle::kParticle), r.ejectile.z,
+                            static_cast<double>(std::max(r.ejectile.a, 0))};
     const auto built = TargetPassage::build(setup.layout, setup.library, beam, ejectile, setup.tilt);
     if (!built.passage) {
       out.error = where + built.error;

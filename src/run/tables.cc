@@ -151,8 +151,13 @@ Columns<StickRow> stick_columns() { return kStickColumns; }
 ReachRow reach_row(const SweptReaction& reaction, double beam_energy, double ejectile_level, double residual_level) {
   const FourMasses& g = reaction.ground;
   const FourMasses m{g.m1, g.m2, g.m3 + ejectile_level, g.m4 + residual_level};
-  return {reaction,       beam_energy, ejectile_level, residual_level, reach_of(m, beam_energy),
-          reaction.residual_spin(residual_level), reaction.ejectile_spin(ejectile_level)};
+  return {reaction,
+          beam_energy,
+          ejectile_level,
+          residual_level,
+          reach_of(m, beam_energy),
+          reaction.residual_spin(residual_level),
+          reaction.ejectile_spin(ejectile_level)};
 }
 
 Columns<ReachRow> reach_columns() { return kReachColumns; }

@@ -807,3 +807,23 @@ TEST(Outputs, LevelFileMadeByAnotherRunMeanwhileIsRead) {
 
 }  // namespace
 }  // namespace ferund
+
+namespace ferund {
+namespace {
+
+// The level file's spin-parity reaches the stick and reach tables.
+TEST(StickTable, SpinParityOfBothLevels) {
+  MemoryDisk disk = testing_support::basic_disk(FERUND_E2E_DIR);
+  disk.files[kLevelFile] = "3 1 0 1/2+\n26 14 0 0+\n26 14 1797.3 2+\n26 14 2787.05\n";
+  const Outcome sticks = testing_support::run_with(disk, {"-E", "35", "-a", "15", "--table", "-", "28Si(p,t)"});
+  ASSERT_EQ(0, sticks.status) << sticks.err;
+  EXPECT_NE(std::string::npos, sticks.out.find(",26Si,-0.012895477172335093,1/2+,0+,1,atomic,,,,\n")) << sticks.out;
+  EXPECT_NE(std::string::npos, sticks.out.find(",1/2+,2+,1,atomic,,,,\n"));
+  EXPECT_NE(std::string::npos, sticks.out.find(",1/2+,,1,atomic,,,,\n"));  // 2.787 MeV has none
+  const Outcome reach = testing_support::run_with(disk, {"-E", "35", "--reach", "-", "28Si(p,t)"});
+  ASSERT_EQ(0, reach.status) << reach.err;
+  EXPECT_NE(std::string::npos, reach.out.find(",yes,,1/2+,2+\n")) << reach.out;
+}
+
+}  // namespace
+}  // namespace ferund

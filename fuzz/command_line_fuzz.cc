@@ -25,6 +25,7 @@
 #include "input/reaction.h"
 #include "run/command_line.h"
 #include "run/program.h"
+#include "support/memory_disk.h"
 
 namespace {
 

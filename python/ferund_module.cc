@@ -13,6 +13,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -258,22 +259,35 @@ py::list table_rows(const std::string& text) {
     keys.push_back(py::reinterpret_steal<py::object>(PyUnicode_InternFromString(std::string(name).c_str())));
     integer.push_back(integer_columns.count(name) > 0);
   }
-  // A text column repeats its text from row to row (the reaction, the
-  // partners' names): the last one's object is taken again.
-  std::vector<std::string> last_text(keys.size());
+  // A column often repeats its field from row to row (the reaction, the
+  // partners' names, the beam energy and angle, the charge state, the empty
+  // target columns): the last one's object is taken again. Floats and
+  // strings are immutable in Python, so rows may share them.
+  // The last field of each column, as a view into `text` where it stands
+  // there unchanged, else (a quoted field) in `owned`.
+  std::vector<std::string_view> last_field(keys.size());
+  std::vector<std::string> owned(keys.size());
   std::vector<py::object> last_object(keys.size());
+  const char* const text_begin = text.data();
+  const char* const text_end = text.data() + text.size();
   while (next_line(line)) {
     csv_fields(line, fields, unquoted);
     py::object row = py::reinterpret_steal<py::object>(PyDict_New());
     for (std::size_t i = 0; i < keys.size(); ++i) {
       const std::string_view field = i < fields.size() ? fields[i] : std::string_view();
       PyObject* value = nullptr;
-      if (last_object[i] && field == last_text[i]) {
+      if (last_object[i] && field == last_field[i]) {
         value = last_object[i].inc_ref().ptr();
       } else {
         value = field_value(integer[i], field);
-        if (value && PyUnicode_Check(value)) {
-          last_text[i] = std::string(field);
+        if (value) {
+          if (std::greater_equal<const char*>{}(field.data(), text_begin) &&
+              std::less_equal<const char*>{}(field.data(), text_end)) {
+            last_field[i] = field;
+          } else {
+            owned[i] = std::string(field);
+            last_field[i] = owned[i];
+          }
           last_object[i] = py::reinterpret_borrow<py::object>(value);
         }
       }

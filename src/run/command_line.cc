@@ -34,14 +34,14 @@ enum class Id {
   kVersion
 };
 
-struct OptionSpec {
+struct OptionKind {
   std::string_view name;  // the long name, without "--"
   char letter;            // the short name, 0 for none
   bool takes_value;
   Id id;
 };
 
-constexpr OptionSpec kSpecs[] = {
+constexpr OptionKind kOptions[] = {
     {"energy", 'E', true, Id::kEnergy},       {"angle", 'a', true, Id::kAngle},
     {"labels", 'l', false, Id::kLabels},      {"output", 'o', true, Id::kOutput},
     {"wallet", 0, true, Id::kWallet},         {"levels", 0, true, Id::kLevels},
@@ -190,14 +190,14 @@ ArgumentCheck check_argument(const std::string& code) {
 
 // One option with its value into `options`; the reason when the value is
 // unusable.
-std::string apply(const OptionSpec& spec, const std::string& value, Options& options) {
-  const std::string name = "--" + std::string(spec.name);
+std::string apply(const OptionKind& option, const std::string& value, Options& options) {
+  const std::string name = "--" + std::string(option.name);
   auto file_name = [&](std::string& into) {
     if (value.empty()) return name + ": the file name is empty";
     into = value;
     return std::string();
   };
-  switch (spec.id) {
+  switch (option.id) {
     case Id::kEnergy: {
       std::vector<double> values;
       if (std::string error = parse_list(value, values); !error.empty()) return name + ": " + error;
@@ -292,7 +292,7 @@ std::string apply(const OptionSpec& spec, const std::string& value, Options& opt
       }
       return {};
     case Id::kSpectrograph:
-      return apply_spectrograph_option(spec.name, value, options.spectrograph);
+      return apply_spectrograph_option(option.name, value, options.spectrograph);
     case Id::kHelp:
       options.help = true;
       return {};
@@ -305,11 +305,11 @@ std::string apply(const OptionSpec& spec, const std::string& value, Options& opt
 
 // The option a long name names: itself, or the one option it is a prefix
 // of; the reason otherwise.
-const OptionSpec* long_option(std::string_view name, std::string& error) {
-  std::vector<const OptionSpec*> candidates;
-  for (const OptionSpec& spec : kSpecs) {
-    if (spec.name == name) return &spec;
-    if (!name.empty() && spec.name.substr(0, name.size()) == name) candidates.push_back(&spec);
+const OptionKind* long_option(std::string_view name, std::string& error) {
+  std::vector<const OptionKind*> candidates;
+  for (const OptionKind& option : kOptions) {
+    if (option.name == name) return &option;
+    if (!name.empty() && option.name.substr(0, name.size()) == name) candidates.push_back(&option);
   }
   if (candidates.size() == 1) return candidates.front();
   if (candidates.empty()) {
@@ -321,9 +321,9 @@ const OptionSpec* long_option(std::string_view name, std::string& error) {
   return nullptr;
 }
 
-const OptionSpec* short_option(char letter) {
-  for (const OptionSpec& spec : kSpecs)
-    if (spec.letter != 0 && spec.letter == letter) return &spec;
+const OptionKind* short_option(char letter) {
+  for (const OptionKind& option : kOptions)
+    if (option.letter != 0 && option.letter == letter) return &option;
   return nullptr;
 }
 
@@ -382,38 +382,38 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments) 
       const std::string_view name =
           std::string_view(arg).substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
       std::string error;
-      const OptionSpec* spec = long_option(name, error);
-      if (!spec) return fail(error);
+      const OptionKind* option = long_option(name, error);
+      if (!option) return fail(error);
       std::string value;
-      if (spec->takes_value) {
+      if (option->takes_value) {
         if (equals != std::string::npos)
           value = arg.substr(equals + 1);
         else if (i + 1 < arguments.size())
           value = arguments[++i];
         else
-          return fail("option --" + std::string(spec->name) + " needs a value");
+          return fail("option --" + std::string(option->name) + " needs a value");
       } else if (equals != std::string::npos) {
-        return fail("option '--" + std::string(spec->name) + "' takes no value");
+        return fail("option '--" + std::string(option->name) + "' takes no value");
       }
-      if (std::string reason = apply(*spec, value, options); !reason.empty()) return fail(reason);
+      if (std::string reason = apply(*option, value, options); !reason.empty()) return fail(reason);
       continue;
     }
     // Short options, clustered: a letter that takes a value takes the rest
     // of the argument, or the next argument when nothing is left.
     for (std::size_t k = 1; k < arg.size(); ++k) {
-      const OptionSpec* spec = short_option(arg[k]);
-      if (!spec) return fail("unknown option -" + std::string(1, arg[k]));
+      const OptionKind* option = short_option(arg[k]);
+      if (!option) return fail("unknown option -" + std::string(1, arg[k]));
       std::string value;
-      if (spec->takes_value) {
+      if (option->takes_value) {
         if (k + 1 < arg.size())
           value = arg.substr(k + 1);
         else if (i + 1 < arguments.size())
           value = arguments[++i];
         else
-          return fail("option -" + std::string(1, spec->letter) + " needs a value");
+          return fail("option -" + std::string(1, option->letter) + " needs a value");
       }
-      if (std::string reason = apply(*spec, value, options); !reason.empty()) return fail(reason);
-      if (spec->takes_value) break;
+      if (std::string reason = apply(*option, value, options); !reason.empty()) return fail(reason);
+      if (option->takes_value) break;
     }
   }
   if (options.help || options.version) {

@@ -20,17 +20,12 @@ std::vector<TypedAngle> default_curve_angles() {
 
 namespace {
 
-std::string level_text(double level) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.2f", level);
-  return buf;
-}
-
 Curve curve_of(const LevelCurve& level, int reaction, double excitation, const std::string& spin,
                const std::vector<TypedAngle>& angles) {
   Curve curve;
   curve.reaction = reaction;
-  curve.label = spin.empty() ? level_text(excitation) : level_text(excitation) + " " + spin;
+  // The level as the fitted page labels it ("1.80 2+").
+  curve.label = fit_label_text(excitation, 0, 1, spin);
   for (const CurveSample& s : level.higher) curve.points.push_back({angles[s.angle_index].degrees, s.energy});
   if (level.largest_angle) {
     const CurvePoint edge{*level.largest_angle * 180 / kPi, level.largest_angle_energy};

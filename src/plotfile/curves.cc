@@ -196,17 +196,8 @@ std::string curves_svg(const CurvePlot& plot) {
   };
   std::ostringstream out;
   const char* font = "font-family=\"Times New Roman, Times, serif\"";
-  out << "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
-      << "<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" \"http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd\">\n"
-      << "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" << kPageWidth << "pt\" height=\""
-      << kPageHeight << "pt\" viewBox=\"0 0 " << kPageWidth << ' ' << kPageHeight << "\">\n"
-      << "<title>" << svg_text(plot.title) << "</title>\n<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
-  for (const std::string& line : plot.comments) {
-    std::string safe = svg_text(line);
-    for (std::size_t at = safe.find("--"); at != std::string::npos; at = safe.find("--", at)) safe.replace(at, 2, "- ");
-    if (!safe.empty() && safe.back() == '-') safe += ' ';
-    out << "<!--" << safe << "-->\n";
-  }
+  out << svg_head(plot.title) << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
+  for (const std::string& line : plot.comments) out << svg_comment(line);
   out << "<rect x=\"" << two_decimals(sx(a.x_min)) << "\" y=\"" << two_decimals(sy(a.y_max)) << "\" width=\""
       << two_decimals(sx(a.x_max) - sx(a.x_min)) << "\" height=\"" << two_decimals(sy(a.y_min) - sy(a.y_max))
       << "\" fill=\"none\" stroke=\"black\"/>\n<g class=\"ticks\" stroke=\"black\" stroke-width=\"0.75\">\n";

@@ -64,16 +64,6 @@ void text(std::ostream& out, double x, double y, double char_size, std::string_v
   out << '>' << svg_text(content) << "</text>\n";
 }
 
-// The message lines of the run as XML comments; "--" may not stand in one.
-void comments(std::ostream& out, const std::vector<std::string>& lines) {
-  for (const std::string& l : lines) {
-    std::string safe = svg_text(l);
-    for (std::size_t at = safe.find("--"); at != std::string::npos; at = safe.find("--", at)) safe.replace(at, 2, "- ");
-    if (!safe.empty() && safe.back() == '-') safe += ' ';
-    out << "<!--" << safe << "-->\n";
-  }
-}
-
 void frame_and_ticks(std::ostream& out, const FitPage& page, const std::string& caption) {
   const ViewBox& f = page.frame;
   out << "<rect x=\"" << number(svg_x(f.x0)) << "\" y=\"" << number(svg_y(f.y1)) << "\" width=\""
@@ -211,15 +201,28 @@ std::string svg_text(std::string_view text) {
   return out;
 }
 
-std::string svg_document(const SvgPlot& svg) { return svg_document(svg, fit_layout(svg.plot)); }
-
-std::string svg_document(const SvgPlot& svg, const FittedLayout& layout) {
+std::string svg_head(std::string_view title) {
   std::ostringstream out;
   out << "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
       << "<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" \"http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd\">\n"
       << "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" << kPageWidth << "pt\" height=\""
       << kPageHeight << "pt\" viewBox=\"0 0 " << kPageWidth << ' ' << kPageHeight << "\">\n"
-      << "<title>" << svg_text(svg.title) << "</title>\n";
+      << "<title>" << svg_text(title) << "</title>\n";
+  return out.str();
+}
+
+std::string svg_comment(std::string_view line) {
+  std::string safe = svg_text(line);
+  for (std::size_t at = safe.find("--"); at != std::string::npos; at = safe.find("--", at)) safe.replace(at, 2, "- ");
+  if (!safe.empty() && safe.back() == '-') safe += ' ';
+  return "<!--" + safe + "-->\n";
+}
+
+std::string svg_document(const SvgPlot& svg) { return svg_document(svg, fit_layout(svg.plot)); }
+
+std::string svg_document(const SvgPlot& svg, const FittedLayout& layout) {
+  std::ostringstream out;
+  out << svg_head(svg.title);
   std::vector<std::string> lines = svg.plot.comments;
   for (std::size_t b = 0; b < layout.bands.size(); ++b)
     if (layout.bands[b].left_out > 0)
@@ -227,7 +230,7 @@ std::string svg_document(const SvgPlot& svg, const FittedLayout& layout) {
                                                   ? fit_reaction_name(svg.plot.reaction_codes[b])
                                                   : std::string("band 0"),
                                               layout.bands[b].left_out, layout.band_sticks[b].size()));
-  comments(out, lines);
+  for (const std::string& line : lines) out << svg_comment(line);
   out << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
   frame_and_ticks(out, layout.page, layout.x_caption);
   names_and_title(out, svg, layout);

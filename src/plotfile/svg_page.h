@@ -25,6 +25,12 @@ struct SvgPlot {
 // as entities, every byte that is not printable ASCII as '?'.
 std::string svg_text(std::string_view text);
 
+// The head of a standalone SVG 1.1 page of 792 x 612 points (Grace's
+// page), up to and with its <title>.
+std::string svg_head(std::string_view title);
+// A message line of the run as an XML comment ("--" may not stand in one).
+std::string svg_comment(std::string_view line);
+
 // The whole document, ending with a line end, for the layout of svg.plot.
 std::string svg_document(const SvgPlot& svg, const FittedLayout& layout);
 std::string svg_document(const SvgPlot& svg);

@@ -19,21 +19,14 @@
 // The figures are reported, not enforced (timings on a shared machine say
 // too little for a test to fail on): exit status 0 when every run ended
 // well, 1 when one did not, 77 when the data files are not there.
-#include <fcntl.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "process_runs.h"
 
 namespace fs = std::filesystem;
 
@@ -45,55 +38,8 @@ constexpr const char* kSharedData = FERUND_SHARED_DATA;
 constexpr const char* kSharedData = nullptr;
 #endif
 
-struct Outcome {
-  bool ok = false;
-  double seconds = 0;
-  double peak_mb = 0;
-};
-
-// Runs `argv` in `dir` with standard output and error on /dev/null.
-Outcome run_once(const fs::path& dir, const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  const fs::path previous = fs::current_path();
-  fs::current_path(dir);
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-  int status = 0;
-  struct rusage usage {};
-  const bool waited = spawned == 0 && wait4(pid, &status, 0, &usage) == pid;
-  const auto stop = std::chrono::steady_clock::now();
-  fs::current_path(previous);
-  posix_spawn_file_actions_destroy(&actions);
-  Outcome o;
-  o.ok = waited && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  o.seconds = std::chrono::duration<double>(stop - start).count();
-  o.peak_mb = static_cast<double>(usage.ru_maxrss) / 1024;  // KiB on Linux
-  return o;
-}
-
-// The median time of `runs` runs, after one run that warms the page cache.
-Outcome median(const fs::path& dir, const std::vector<std::string>& argv, int runs) {
-  Outcome first = run_once(dir, argv);
-  if (!first.ok) return first;
-  std::vector<double> times;
-  double peak = first.peak_mb;
-  for (int i = 0; i < runs; ++i) {
-    const Outcome o = run_once(dir, argv);
-    if (!o.ok) return o;
-    times.push_back(o.seconds);
-    peak = std::max(peak, o.peak_mb);
-  }
-  std::nth_element(times.begin(), times.begin() + runs / 2, times.end());
-  return {true, times[static_cast<std::size_t>(runs / 2)], peak};
-}
+using ferund_bench::median;
+using ferund_bench::Outcome;
 
 void report(const char* what, double ratio, double target) {
   std::printf("%-58s %6.2fx (target <= %.1fx: %s)\n", what, ratio, target, ratio <= target ? "met" : "MISSED");

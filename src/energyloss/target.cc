@@ -222,6 +222,17 @@ std::string TargetPassage::angle_problem(double theta) const {
   return {};
 }
 
+namespace {
+
+// The end of a passage whose slowing down in layer j (from 0) failed: the
+// ion stopped, or its energy left the layer's table.
+Passage failed_passage(const Slowing& s, std::size_t j, double variance) {
+  return Passage{s.status == SlowingStatus::kStopped ? PassageStatus::kStopped : PassageStatus::kOutOfRange, 0,
+                 variance, "target layer " + std::to_string(j + 1) + ": " + s.message};
+}
+
+}  // namespace
+
 Passage TargetPassage::beam_at_reaction(double e) const {
   Passage p{PassageStatus::kOk, e, 0, {}};
   if (beam_.z == 0) return p;
@@ -230,9 +241,7 @@ Passage TargetPassage::beam_at_reaction(double e) const {
     const double x = (j < reaction_ ? layer.x : depth_ * layer.x) * beam_factor_;
     if (!(x > 0)) continue;
     const Slowing s = layer.beam->after(p.energy, x);
-    if (s.status != SlowingStatus::kOk)
-      return Passage{s.status == SlowingStatus::kStopped ? PassageStatus::kStopped : PassageStatus::kOutOfRange, 0,
-                     p.variance, "target layer " + std::to_string(j + 1) + ": " + s.message};
+    if (s.status != SlowingStatus::kOk) return failed_passage(s, j, p.variance);
     p.energy = s.energy;
     p.variance += bohr_variance(beam_.z, layer.beam->z_over_a(), x);
   }
@@ -258,9 +267,7 @@ Passage TargetPassage::ejectile_after(double e, double theta) const {
                          shown(p.energy) + " MeV, below the table's lowest energy, " +
                          shown(layer.ejectile->min_energy()) + " MeV"};
     const Slowing s = layer.ejectile->after(p.energy, x);
-    if (s.status != SlowingStatus::kOk)
-      return Passage{s.status == SlowingStatus::kStopped ? PassageStatus::kStopped : PassageStatus::kOutOfRange, 0,
-                     p.variance, "target layer " + std::to_string(j + 1) + ": " + s.message};
+    if (s.status != SlowingStatus::kOk) return failed_passage(s, j, p.variance);
     p.energy = s.energy;
     p.variance += bohr_variance(ejectile_.z, layer.ejectile->z_over_a(), x);
   }

@@ -46,6 +46,12 @@ struct LoadedFile {
   std::string bytes;
 };
 
+// Raises OSError with the program's message.
+[[noreturn]] void raise_os_error(const std::string& message) {
+  PyErr_SetString(PyExc_OSError, message.c_str());
+  throw py::error_already_set();
+}
+
 // Reads a data file as the program reads it, through the disk, at most
 // `limit` bytes; a missing or unreadable file raises OSError with the
 // program's words.
@@ -55,8 +61,7 @@ std::string read_or_raise(const std::string& name, std::size_t limit) {
   try {
     disk.read(name, limit, bytes);
   } catch (const FileError& e) {
-    PyErr_SetString(PyExc_OSError, e.what());
-    throw py::error_already_set();
+    raise_os_error(e.what());
   }
   return std::string(bytes.view());
 }
@@ -68,8 +73,7 @@ struct Masses : LoadedFile {
       WalletCache check;
       check.take(bytes, name);
     } catch (const RunFailure& e) {
-      PyErr_SetString(PyExc_OSError, e.what());
-      throw py::error_already_set();
+      raise_os_error(e.what());
     }
   }
 };
@@ -81,8 +85,7 @@ struct Levels : LoadedFile {
       LevelCache check;
       check.take(bytes, name);
     } catch (const RunFailure& e) {
-      PyErr_SetString(PyExc_OSError, e.what());
-      throw py::error_already_set();
+      raise_os_error(e.what());
     }
   }
 };
@@ -319,8 +322,7 @@ std::string run(std::vector<std::string> args, ModuleDisk& disk) {
   const int status = run_program(args, in, out, err, disk);
   if (status == 2) throw py::value_error(failure_message(err.str()));
   if (status != 0) {
-    PyErr_SetString(PyExc_OSError, failure_message(err.str()).c_str());
-    throw py::error_already_set();
+    raise_os_error(failure_message(err.str()));
   }
   return out.str();
 }

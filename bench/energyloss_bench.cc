@@ -30,6 +30,7 @@
 #include "energyloss/stopping_table.h"
 #include "energyloss/target.h"
 #include "kinematics/twobody.h"
+#include "ratio_reporter.h"
 
 namespace {
 
@@ -143,36 +144,17 @@ void stick_with_target(benchmark::State& state) {
   }
 }
 
-// The console table as usual, plus the fastest time per iteration of each
-// benchmark, for the ratio at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.error_occurred) failed_ = true;
-      if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0) continue;
-      const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
-      auto [it, fresh] = best_.emplace(run.run_name.function_name, seconds);
-      if (!fresh && seconds < it->second) it->second = seconds;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  bool failed() const { return failed_; }
-  void ratio(const std::string& pass, const std::string& floor) const {
-    auto l = best_.find(pass), f = best_.find(floor);
-    if (l == best_.end() || f == best_.end() || f->second <= 0) {
-      std::cout << pass << " / " << floor << ": not measured\n";
-      return;
-    }
-    std::printf("%s / %s: %.1f ns / %.1f ns = %.2fx\n", pass.c_str(), floor.c_str(), l->second * 1e9, f->second * 1e9,
-                l->second / f->second);
-  }
+using ferund_bench::RatioReporter;
 
- private:
-  std::map<std::string, double> best_;
-  bool failed_ = false;
-};
+// A pass against its floor, in nanoseconds per call.
+void ratio(const RatioReporter& reporter, const std::string& pass, const std::string& floor) {
+  const double l = reporter.best(pass), f = reporter.best(floor);
+  if (l <= 0 || f <= 0) {
+    std::cout << pass << " / " << floor << ": not measured\n";
+    return;
+  }
+  std::printf("%s / %s: %.1f ns / %.1f ns = %.2fx\n", pass.c_str(), floor.c_str(), l * 1e9, f * 1e9, l / f);
+}
 
 }  // namespace
 
@@ -190,8 +172,8 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   std::cout << "\nA stick with the three-layer target over a stick without it (fastest run of each):\n";
-  reporter.ratio("stick_with_target", "kinematics_per_stick");
-  reporter.ratio("ejectile_passage", "kinematics_per_stick");
-  reporter.ratio("beam_passage", "kinematics_per_stick");
+  ratio(reporter, "stick_with_target", "kinematics_per_stick");
+  ratio(reporter, "ejectile_passage", "kinematics_per_stick");
+  ratio(reporter, "beam_passage", "kinematics_per_stick");
   return reporter.failed() ? 1 : 0;
 }

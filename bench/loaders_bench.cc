@@ -47,6 +47,7 @@
 #include "nucdata/levels_scan.h"
 #include "nucdata/mass_table.h"
 #include "nucdata/wallet.h"
+#include "ratio_reporter.h"
 
 namespace fs = std::filesystem;
 
@@ -225,47 +226,28 @@ void wallet_pass_bench(benchmark::State& state, std::string dir, bool changing) 
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bytes.view().size()));
 }
 
-// The console table as usual, plus the fastest time per iteration of every
-// benchmark (over repetitions, if any), for the ratios at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+using ferund_bench::RatioReporter;
 
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.error_occurred) failed_ = true;
-      if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0) continue;
-      const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
-      auto [it, fresh] = best_.emplace(run.run_name.function_name, seconds);
-      if (!fresh && seconds < it->second) it->second = seconds;
-    }
-    ConsoleReporter::ReportRuns(runs);
+// A pass against its floor, in milliseconds, with its target where it has
+// one (0: none).
+void ratio(const RatioReporter& reporter, std::ostream& out, const std::string& pass, const std::string& floor,
+           double target) {
+  const double l = reporter.best(pass), f = reporter.best(floor);
+  if (l <= 0 || f <= 0) {
+    out << pass << " / " << floor << ": not measured\n";
+    return;
   }
-
-  bool failed() const { return failed_; }
-
-  void ratio(std::ostream& out, const std::string& pass, const std::string& floor, double target) const {
-    auto l = best_.find(pass), f = best_.find(floor);
-    if (l == best_.end() || f == best_.end() || f->second <= 0) {
-      out << pass << " / " << floor << ": not measured\n";
-      return;
-    }
-    const double r = l->second / f->second;
-    char line[320];
-    if (target > 0) {
-      std::snprintf(line, sizeof line, "%s / %s: %.3f ms / %.3f ms = %.2fx (target %.1fx: %s)\n", pass.c_str(),
-                    floor.c_str(), l->second * 1e3, f->second * 1e3, r, target, r <= target ? "met" : "MISSED");
-    } else {
-      std::snprintf(line, sizeof line, "%s / %s: %.3f ms / %.3f ms = %.2fx\n", pass.c_str(), floor.c_str(),
-                    l->second * 1e3, f->second * 1e3, r);
-    }
-    out << line;
+  const double r = l / f;
+  char line[320];
+  if (target > 0) {
+    std::snprintf(line, sizeof line, "%s / %s: %.3f ms / %.3f ms = %.2fx (target %.1fx: %s)\n", pass.c_str(),
+                  floor.c_str(), l * 1e3, f * 1e3, r, target, r <= target ? "met" : "MISSED");
+  } else {
+    std::snprintf(line, sizeof line, "%s / %s: %.3f ms / %.3f ms = %.2fx\n", pass.c_str(), floor.c_str(), l * 1e3,
+                  f * 1e3, r);
   }
-
- private:
-  std::map<std::string, double> best_;
-  bool failed_ = false;
-};
+  out << line;
+}
 
 }  // namespace
 
@@ -309,14 +291,14 @@ int main(int argc, char** argv) {
 
   std::cout << "\nPass time over the time of reading the file's bytes (fastest run of each);\n"
                "*_cached: the bytes taken last time, *_changed: new content on every pass\n";
-  reporter.ratio(std::cout, "levels_changed/level_energy_full.dat", "floor/level_energy_full.dat", 4.0);
-  reporter.ratio(std::cout, "levels_cached/level_energy_full.dat", "floor/level_energy_full.dat", 1.5);
-  reporter.ratio(std::cout, "wallet_changed/wallet.dat", "floor/wallet.dat", 4.0);
-  reporter.ratio(std::cout, "wallet_cached/wallet.dat", "floor/wallet.dat", 0);
-  reporter.ratio(std::cout, "floor_string/level_energy_full.dat", "floor/level_energy_full.dat", 0);
-  reporter.ratio(std::cout, "level_index_quick_simd/level_energy_full.dat",
-                 "level_index_quick_scalar/level_energy_full.dat", 0);
-  reporter.ratio(std::cout, "level_index_quick_scalar/level_energy_full.dat", "level_index_full/level_energy_full.dat",
-                 0);
+  ratio(reporter, std::cout, "levels_changed/level_energy_full.dat", "floor/level_energy_full.dat", 4.0);
+  ratio(reporter, std::cout, "levels_cached/level_energy_full.dat", "floor/level_energy_full.dat", 1.5);
+  ratio(reporter, std::cout, "wallet_changed/wallet.dat", "floor/wallet.dat", 4.0);
+  ratio(reporter, std::cout, "wallet_cached/wallet.dat", "floor/wallet.dat", 0);
+  ratio(reporter, std::cout, "floor_string/level_energy_full.dat", "floor/level_energy_full.dat", 0);
+  ratio(reporter, std::cout, "level_index_quick_simd/level_energy_full.dat",
+        "level_index_quick_scalar/level_energy_full.dat", 0);
+  ratio(reporter, std::cout, "level_index_quick_scalar/level_energy_full.dat", "level_index_full/level_energy_full.dat",
+        0);
   return reporter.failed() ? 1 : 0;
 }

@@ -23,6 +23,7 @@
 #include "base/capacity.h"
 #include "base/units.h"
 #include "kinematics/sweep.h"
+#include "ratio_reporter.h"
 
 namespace {
 
@@ -55,30 +56,7 @@ void sweep_bench(benchmark::State& state, std::size_t angle_count) {
   state.counters["sticks"] = static_cast<double>(sticks);
 }
 
-// The console table as usual, and the fastest time per iteration of each
-// benchmark for the ratio at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.error_occurred) failed_ = true;
-      if (run.run_type != Run::RT_Iteration || run.error_occurred || run.iterations == 0) continue;
-      const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
-      auto [it, fresh] = best_.emplace(run.run_name.function_name, seconds);
-      if (!fresh && seconds < it->second) it->second = seconds;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  bool failed() const { return failed_; }
-  double best(const std::string& name) const {
-    auto it = best_.find(name);
-    return it == best_.end() ? 0 : it->second;
-  }
-
- private:
-  std::map<std::string, double> best_;
-  bool failed_ = false;
-};
+using ferund_bench::RatioReporter;
 
 }  // namespace
 

@@ -39,9 +39,10 @@ Curve curve_of(const LevelCurve& level, int reaction, double excitation, const s
 
 }  // namespace
 
-CurvePlot run_curves(const std::vector<SweptReaction>& reactions, double beam_energy,
-                     const std::vector<TypedAngle>& angles, int levels) {
-  CurvePlot plot;
+RunCurves run_curves(const std::vector<SweptReaction>& reactions, double beam_energy,
+                     const std::vector<TypedAngle>& angles, int levels, std::size_t capacity) {
+  RunCurves run;
+  CurvePlot& plot = run.plot;
   char title[96];
   std::snprintf(title, sizeof title, "Ejectile energy against angle at %g MeV", beam_energy);
   plot.title = title;
@@ -54,13 +55,19 @@ CurvePlot run_curves(const std::vector<SweptReaction>& reactions, double beam_en
     std::sort(lowest.begin(), lowest.end());
     if (lowest.size() > static_cast<std::size_t>(levels)) lowest.resize(static_cast<std::size_t>(levels));
     for (double excitation : lowest) {
+      // A curve has at most two points an angle and the largest angle.
+      if (run.points + 2 * radians.size() + 1 > capacity) {
+        ++run.left_out;
+        continue;
+      }
       const Combination c{r.ground.m1, r.ground.m2, r.ground.m3, r.ground.m4 + excitation, beam_energy, 0};
       const LevelCurve level = level_curve(c, radians);
       if (level.forbidden || (level.higher.empty() && level.lower.empty())) continue;
       plot.curves.push_back(curve_of(level, r.band, excitation, r.residual_spin(excitation), angles));
+      run.points += plot.curves.back().points.size();
     }
   }
-  return plot;
+  return run;
 }
 
 }  // namespace ferund

@@ -188,10 +188,13 @@ int run(const std::vector<std::string>& arguments, std::istream& in, std::ostrea
                              options.tolerance_kev.value_or(kDefaultToleranceKeV));
     }
     if (curves) {
-      const CurvePlot plot =
+      const RunCurves run =
           run_curves(session.reactions(), energies[0], options.angles.empty() ? default_curve_angles() : options.angles,
                      options.curve_levels);
-      curves->stream() << (curve_file_kind(*options.curves) == "svg" ? curves_svg(plot) : curves_grace(plot));
+      if (run.left_out > 0)
+        err << "ferund: the curve file holds " << run.plot.curves.size() << " curves (" << run.points
+            << " points, at most " << kCurvePointCapacity << "); " << run.left_out << " more are left out\n";
+      curves->stream() << (curve_file_kind(*options.curves) == "svg" ? curves_svg(run.plot) : curves_grace(run.plot));
     }
     outputs.commit();
     return 0;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "run/command_line.h"
+#include "run/curves_output.h"
 #include "run/session.h"
 #include "run/stick_table.h"
 #include "run/tables.h"
@@ -823,6 +824,37 @@ TEST(StickTable, SpinParityOfBothLevels) {
   const Outcome reach = testing_support::run_with(disk, {"-E", "35", "--reach", "-", "28Si(p,t)"});
   ASSERT_EQ(0, reach.status) << reach.err;
   EXPECT_NE(std::string::npos, reach.out.find(",yes,,1/2+,2+\n")) << reach.out;
+}
+
+}  // namespace
+}  // namespace ferund
+
+namespace ferund {
+namespace {
+
+// A curve file holds a bounded number of points: curves past the room are
+// left out whole and counted, and no curve is cut.
+TEST(CurveFile, CurvesPastItsCapacityAreLeftOutAndCounted) {
+  const CodeCheck check = check_code("12C(p,p)");
+  ASSERT_TRUE(check.reaction);
+  SweptReaction r = swept_reaction(*check.reaction, 0);
+  const double u = 931.50201416015625;
+  r.ground = {12 * u, (7.2889711 / 931.5 + 1) * u, (7.2889711 / 931.5 + 1) * u, 12 * u};
+  r.residual_levels = {0, 4.43982, 7.65407, 9.641};
+  std::vector<TypedAngle> angles;
+  for (int i = 0; i <= 10; ++i) angles.push_back({i * 10.0, i * 10.0 * 3.141592653589793 / 180});
+  const RunCurves all = run_curves({r}, 35, angles, 10);
+  EXPECT_EQ(4u, all.plot.curves.size());
+  EXPECT_EQ(44u, all.points);  // single-valued: one point an angle
+  EXPECT_EQ(0u, all.left_out);
+  // The room a curve needs is reckoned at its most, 2 x 11 + 1 points: 40
+  // points hold two of these curves of 11, not a third.
+  const RunCurves some = run_curves({r}, 35, angles, 10, 40);
+  EXPECT_EQ(2u, some.plot.curves.size());
+  EXPECT_EQ(2u, some.left_out);
+  EXPECT_EQ(22u, some.points);
+  EXPECT_EQ("0.00", some.plot.curves[0].label);
+  EXPECT_EQ("4.44", some.plot.curves[1].label);
 }
 
 }  // namespace

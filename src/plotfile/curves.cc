@@ -35,7 +35,7 @@ constexpr std::array<Colour, 12> kColours = {{{1, "#000000"},
 // The view of the graph on Grace's page (792/612 wide, 1 high), leaving
 // room on the right for the curve labels and the legend.
 constexpr double kViewX0 = 0.15, kViewY0 = 0.15, kViewX1 = 1.0, kViewY1 = 0.85;
-constexpr double kPageHeight = 612, kPageWidth = 792;
+constexpr double kPageHeight = 612;
 
 // A number as Grace and SVG read it back: the shortest form of 15
 // significant digits, which holds every printed value's double.

@@ -44,7 +44,8 @@ constexpr LongOption kLong[] = {{"energy", true},   {"angle", true},     {"label
                                 {"wallet", true},   {"levels", true},    {"table", true},   {"charge", true},
                                 {"identify", true}, {"fit", false},      {"help", false},   {"version", false},
                                 {"reach", true},    {"tolerance", true}, {"curves", true},  {"curve-levels", true},
-                                {"masses", true}};
+                                {"masses", true},   {"axis", true},      {"field", true},   {"window", true},
+                                {"target", true},   {"tilt", true},      {"stopping", true}};
 constexpr std::string_view kShortWithValue = "Eao", kShortAlone = "lhV";
 
 // The operands as GNU option rules make them; nothing when the options

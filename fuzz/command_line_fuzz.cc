@@ -23,8 +23,8 @@
 
 #include "files/disk.h"
 #include "input/reaction.h"
-#include "run/command_line.h"
-#include "run/program.h"
+#include "frontend/command_line.h"
+#include "frontend/program.h"
 #include "support/memory_disk.h"
 
 namespace {

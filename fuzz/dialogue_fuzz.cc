@@ -15,8 +15,8 @@
 #include <string>
 #include <string_view>
 
-#include "plotfile/template.h"
-#include "run/driver.h"
+#include "render/template.h"
+#include "frontend/dialogue.h"
 #include "support/memory_disk.h"
 
 namespace {

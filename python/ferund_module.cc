@@ -29,7 +29,7 @@
 #include "input/reaction.h"
 #include "nucdata/levels.h"
 #include "nucdata/wallet.h"
-#include "run/program.h"
+#include "frontend/program.h"
 
 #ifndef FERUND_VERSION
 #define FERUND_VERSION "unknown"

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "run/driver.h"
-#include "run/program.h"
-#include "run/session.h"
+#include "frontend/dialogue.h"
+#include "frontend/program.h"
+#include "frontend/session.h"
 #include "support/memory_disk.h"
 
 namespace ferund::testing_support {

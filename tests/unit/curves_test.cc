@@ -1,6 +1,6 @@
 // Kinematic curves: round axes around the points, one set per curve and
 // per turning point with every point written as it will read back.
-#include "plotfile/curves.h"
+#include "render/curves.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // the driver's own duties (reading the data files before every use, creating
 // a missing level file, keeping an unfinished plot out of place) show here
 // without touching the file system.
-#include "run/driver.h"
+#include "frontend/dialogue.h"
 
 #include <gtest/gtest.h>
 

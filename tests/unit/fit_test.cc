@@ -1,4 +1,4 @@
-#include "plotfile/fit.h"
+#include "render/fit.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "plotfile/template.h"
+#include "render/template.h"
 
 namespace ferund {
 namespace {

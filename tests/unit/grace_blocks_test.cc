@@ -1,4 +1,4 @@
-#include "plotfile/grace_blocks.h"
+#include "render/grace_blocks.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
-#include "plotfile/page.h"
+#include "render/page.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
 
-#include "plotfile/fit.h"
-#include "plotfile/grace_blocks.h"
-#include "plotfile/template.h"
+#include "render/fit.h"
+#include "render/grace_blocks.h"
+#include "render/template.h"
 
 namespace ferund {
 namespace {

@@ -1,7 +1,7 @@
 // The command line against the dialogue, the stick table against an
 // independent four-momentum calculation, and the peak identification, all
 // run on files held in memory.
-#include "run/program.h"
+#include "frontend/program.h"
 
 #include <gtest/gtest.h>
 
@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "run/command_line.h"
-#include "run/curves_output.h"
-#include "run/session.h"
-#include "run/stick_table.h"
-#include "run/tables.h"
+#include "frontend/command_line.h"
+#include "core/curves.h"
+#include "frontend/session.h"
+#include "core/identify.h"
+#include "render/tables.h"
 #include "support/memory_disk.h"
 #include "support/run_outcome.h"
 

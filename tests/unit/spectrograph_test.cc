@@ -3,7 +3,7 @@
 // against a Runge-Kutta integration of the stopping table written here, the
 // rigidity against an SI calculation, the page's sticks per charge state
 // and window, and the identification of radii measured behind a target.
-#include "run/spectrograph.h"
+#include "core/spectrograph.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "energyloss/stopping_table.h"
-#include "run/program.h"
-#include "run/stick_table.h"
+#include "frontend/program.h"
+#include "core/identify.h"
 #include "support/memory_disk.h"
 
 namespace ferund {

@@ -1,6 +1,6 @@
 // The SVG page: one element per stick on the page, each with its title;
 // text that cannot break the markup whatever bytes a reaction code holds.
-#include "plotfile/svg_page.h"
+#include "render/svg_page.h"
 
 #include <gtest/gtest.h>
 

@@ -17,7 +17,7 @@
 
 #include "base/capacity.h"
 #include "kinematics/twobody.h"
-#include "run/sweep_notes.h"
+#include "render/notes.h"
 
 namespace ferund {
 namespace {

@@ -1,5 +1,5 @@
 // The row model and its CSV writer, and the merged notes of a scripted run.
-#include "run/tables.h"
+#include "render/tables.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "input/reaction.h"
-#include "run/sweep_notes.h"
+#include "render/notes.h"
 
 namespace ferund {
 namespace {

@@ -1,4 +1,4 @@
-#include "plotfile/template.h"
+#include "render/template.h"
 
 #include <gtest/gtest.h>
 

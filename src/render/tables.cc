@@ -1,4 +1,4 @@
-#include "run/tables.h"
+#include "render/tables.h"
 
 #include <charconv>
 

@@ -1,4 +1,4 @@
-#include "run/optics.h"
+#include "core/optics.h"
 
 #include <charconv>
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "plotfile/fit.h"
+#include "render/fit.h"
 
 namespace ferund {
 

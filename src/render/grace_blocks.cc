@@ -1,4 +1,4 @@
-#include "plotfile/grace_blocks.h"
+#include "render/grace_blocks.h"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "base/lines.h"
-#include "plotfile/fit.h"
+#include "render/fit.h"
 
 namespace ferund {
 namespace {

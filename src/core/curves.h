@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "input/values.h"
-#include "plotfile/curves.h"
-#include "run/session.h"
+#include "render/curves.h"
+#include "frontend/session.h"
 
 namespace ferund {
 

@@ -10,8 +10,8 @@
 
 #include "input/reaction.h"
 #include "input/values.h"
-#include "run/session.h"
-#include "run/spectrograph.h"
+#include "frontend/session.h"
+#include "core/spectrograph.h"
 
 namespace ferund {
 

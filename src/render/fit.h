@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "plotfile/page.h"
+#include "render/page.h"
 
 namespace ferund {
 

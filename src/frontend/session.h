@@ -21,10 +21,10 @@
 #include "nucdata/levels.h"
 #include "nucdata/mass_table.h"
 #include "nucdata/wallet.h"
-#include "plotfile/page.h"
-#include "run/optics.h"
-#include "run/swept_reaction.h"
-#include "run/tables.h"
+#include "render/page.h"
+#include "core/optics.h"
+#include "core/reaction.h"
+#include "render/tables.h"
 
 namespace ferund {
 

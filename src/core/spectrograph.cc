@@ -1,4 +1,4 @@
-#include "run/spectrograph.h"
+#include "core/spectrograph.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +14,7 @@
 #include "input/nuclide.h"
 #include "kinematics/observables.h"
 #include "kinematics/rigidity.h"
-#include "run/stick_table.h"
+#include "core/identify.h"
 
 namespace ferund {
 namespace {

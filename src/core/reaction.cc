@@ -1,4 +1,4 @@
-#include "run/swept_reaction.h"
+#include "core/reaction.h"
 
 namespace ferund {
 

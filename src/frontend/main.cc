@@ -11,7 +11,7 @@
 
 #include "files/descriptor_stream.h"
 #include "files/disk.h"
-#include "run/program.h"
+#include "frontend/program.h"
 
 namespace {
 

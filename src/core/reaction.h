@@ -8,7 +8,7 @@
 
 #include "input/reaction.h"
 #include "kinematics/twobody.h"
-#include "run/optics.h"
+#include "core/optics.h"
 
 namespace ferund {
 

@@ -10,7 +10,7 @@
 
 #include "base/failure.h"
 #include "files/disk.h"
-#include "run/session.h"
+#include "frontend/session.h"
 
 namespace ferund {
 

@@ -1,4 +1,4 @@
-#include "plotfile/fit.h"
+#include "render/fit.h"
 
 #include <algorithm>
 #include <array>
@@ -10,8 +10,8 @@
 #include <utility>
 
 #include "base/lines.h"
-#include "plotfile/grace_blocks.h"
-#include "plotfile/template.h"
+#include "render/grace_blocks.h"
+#include "render/template.h"
 
 namespace ferund {
 namespace {

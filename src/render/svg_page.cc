@@ -1,10 +1,10 @@
-#include "plotfile/svg_page.h"
+#include "render/svg_page.h"
 
 #include <cmath>
 #include <cstdio>
 #include <sstream>
 
-#include "plotfile/grace_blocks.h"
+#include "render/grace_blocks.h"
 
 namespace ferund {
 namespace {

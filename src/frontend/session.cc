@@ -1,4 +1,4 @@
-#include "run/session.h"
+#include "frontend/session.h"
 
 #include <cerrno>
 
@@ -8,11 +8,11 @@
 #include "base/units.h"
 #include "files/file_error.h"
 #include "input/nuclide.h"
-#include "plotfile/fit.h"
-#include "run/driver.h"
-#include "run/spectrograph.h"
-#include "run/stick_table.h"
-#include "run/sweep_notes.h"
+#include "render/fit.h"
+#include "frontend/dialogue.h"
+#include "core/spectrograph.h"
+#include "core/identify.h"
+#include "render/notes.h"
 
 namespace ferund {
 

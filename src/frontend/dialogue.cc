@@ -1,4 +1,4 @@
-#include "run/driver.h"
+#include "frontend/dialogue.h"
 
 #include <cstring>
 #include <new>

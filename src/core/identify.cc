@@ -1,4 +1,4 @@
-#include "run/stick_table.h"
+#include "core/identify.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +9,7 @@
 
 #include "base/units.h"
 #include "kinematics/observables.h"
-#include "run/tables.h"
+#include "render/tables.h"
 
 namespace ferund {
 namespace {

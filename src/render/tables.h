@@ -23,7 +23,7 @@
 
 #include "kinematics/observables.h"
 #include "kinematics/sweep.h"
-#include "run/swept_reaction.h"
+#include "core/reaction.h"
 
 namespace ferund {
 

@@ -1,4 +1,4 @@
-#include "plotfile/curves.h"
+#include "render/curves.h"
 
 #include <algorithm>
 #include <array>
@@ -7,8 +7,8 @@
 #include <limits>
 #include <sstream>
 
-#include "plotfile/grace_blocks.h"
-#include "plotfile/svg_page.h"
+#include "render/grace_blocks.h"
+#include "render/svg_page.h"
 
 namespace ferund {
 namespace {

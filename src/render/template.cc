@@ -4,7 +4,7 @@
 // x-axis caption. Each entry is a line's text and its count of trailing
 // blanks; the writer puts six blanks in front, and the free-form line rule
 // adds one more, so every line in the file starts with seven blanks.
-#include "plotfile/template.h"
+#include "render/template.h"
 
 #include "base/lines.h"
 

@@ -1,12 +1,12 @@
-#include "plotfile/page.h"
+#include "render/page.h"
 
 #include <string>
 
 #include "base/lines.h"
-#include "plotfile/fit.h"
-#include "plotfile/grace_blocks.h"
-#include "plotfile/svg_page.h"
-#include "plotfile/template.h"
+#include "render/fit.h"
+#include "render/grace_blocks.h"
+#include "render/svg_page.h"
+#include "render/template.h"
 
 namespace ferund {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "input/values.h"
 #include "kinematics/sweep.h"
-#include "run/swept_reaction.h"
+#include "core/reaction.h"
 
 namespace ferund {
 

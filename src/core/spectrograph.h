@@ -15,9 +15,9 @@
 #include "files/disk.h"
 #include "input/reaction.h"
 #include "input/values.h"
-#include "plotfile/page.h"
-#include "run/optics.h"
-#include "run/session.h"
+#include "render/page.h"
+#include "core/optics.h"
+#include "frontend/session.h"
 
 namespace ferund {
 

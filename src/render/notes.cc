@@ -1,4 +1,4 @@
-#include "run/sweep_notes.h"
+#include "render/notes.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "run/program.h"
+#include "frontend/program.h"
 
 #include <cstdint>
 #include <functional>
@@ -14,12 +14,12 @@
 #include "files/output_set.h"
 #include "input/reaction.h"
 #include "input/values.h"
-#include "run/command_line.h"
-#include "run/curves_output.h"
-#include "run/driver.h"
-#include "run/session.h"
-#include "run/spectrograph.h"
-#include "run/stick_table.h"
+#include "frontend/command_line.h"
+#include "core/curves.h"
+#include "frontend/dialogue.h"
+#include "frontend/session.h"
+#include "core/spectrograph.h"
+#include "core/identify.h"
 
 #ifndef FERUND_VERSION
 #define FERUND_VERSION "unknown"

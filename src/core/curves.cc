@@ -1,11 +1,11 @@
-#include "run/curves_output.h"
+#include "core/curves.h"
 
 #include <algorithm>
 #include <cstdio>
 
 #include "kinematics/curve.h"
 #include "kinematics/sweep.h"
-#include "plotfile/fit.h"
+#include "render/fit.h"
 
 namespace ferund {
 

@@ -41,7 +41,6 @@ ferund::SweepInput si28_pt(std::size_t angle_count) {
   in.ejectile_levels = {0};
   for (int i = 0; i < 70; ++i) in.residual_levels.push_back(0.15 * i);
   in.residual_levels.push_back(13.015);
-  in.room = ferund::kStickCapacity;
   return in;
 }
 
@@ -49,9 +48,17 @@ void sweep_bench(benchmark::State& state, std::size_t angle_count) {
   const ferund::SweepInput in = si28_pt(angle_count);
   std::size_t sticks = 0;
   for (auto _ : state) {
-    const ferund::SweepResult out = ferund::sweep_reaction(in);
-    sticks = out.sticks.size();
-    benchmark::DoNotOptimize(out.sticks.data());
+    // As a plot-only run sweeps: sticks until the page is full, then the
+    // cones for the notes.
+    std::size_t taken = 0;
+    double last = 0;
+    const ferund::SweepResult out = ferund::sweep_reaction(in, [&](const ferund::Stick& s) {
+      last = s.energy;
+      return ++taken < static_cast<std::size_t>(ferund::kStickCapacity);
+    });
+    sticks = taken;
+    benchmark::DoNotOptimize(last);
+    benchmark::DoNotOptimize(out.residual_levels_left.data());
   }
   state.counters["sticks"] = static_cast<double>(sticks);
 }

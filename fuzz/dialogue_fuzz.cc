@@ -16,7 +16,7 @@
 #include <string_view>
 
 #include "render/template.h"
-#include "frontend/dialogue.h"
+#include "frontend/program.h"
 #include "support/memory_disk.h"
 
 namespace {
@@ -111,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::istringstream in(parts[0]);
   std::ostringstream term, err;
-  const int status = ferund::run_dialogue(in, term, err, disk);
+  const int status = ferund::run_program({}, in, term, err, disk);
   const std::string t = term.str(), e = err.str();
   constexpr std::string_view kDone = " Done\n";
   const bool done = t.size() >= kDone.size() && t.compare(t.size() - kDone.size(), kDone.size(), kDone) == 0;

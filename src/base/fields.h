@@ -25,4 +25,7 @@ std::string int_field(long long value, int w);
 std::string fixed_field_full(double value, int w, int d);
 std::string int_field_full(long long value, int w);
 
+// A number in the shortest form that reads back to the same double.
+std::string shortest(double value);
+
 }  // namespace ferund

@@ -76,4 +76,10 @@ std::string printable(std::string_view text) {
   return shown;
 }
 
+std::string shortest(double value) {
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, value);
+  return std::string(buf, r.ptr);
+}
+
 }  // namespace ferund

@@ -1,11 +1,10 @@
 #include "core/curves.h"
 
 #include <algorithm>
-#include <cstdio>
 
+#include "base/units.h"
 #include "kinematics/curve.h"
 #include "kinematics/sweep.h"
-#include "render/fit.h"
 
 namespace ferund {
 
@@ -20,15 +19,14 @@ std::vector<TypedAngle> default_curve_angles() {
 
 namespace {
 
-Curve curve_of(const LevelCurve& level, int reaction, double excitation, const std::string& spin,
-               const std::vector<TypedAngle>& angles) {
-  Curve curve;
+LevelCurveLine curve_of(const LevelCurve& level, int reaction, double excitation,
+                        const std::vector<TypedAngle>& angles) {
+  LevelCurveLine curve;
   curve.reaction = reaction;
-  // The level as the fitted page labels it ("1.80 2+").
-  curve.label = fit_label_text(excitation, 0, 1, spin);
+  curve.excitation = excitation;
   for (const CurveSample& s : level.higher) curve.points.push_back({angles[s.angle_index].degrees, s.energy});
   if (level.largest_angle) {
-    const CurvePoint edge{*level.largest_angle * 180 / kPi, level.largest_angle_energy};
+    const LevelCurveLine::Point edge{*level.largest_angle * 180 / kPi, level.largest_angle_energy};
     curve.largest_angle = edge;
     curve.points.push_back(edge);
   }
@@ -39,17 +37,12 @@ Curve curve_of(const LevelCurve& level, int reaction, double excitation, const s
 
 }  // namespace
 
-RunCurves run_curves(const std::vector<SweptReaction>& reactions, double beam_energy,
+RunCurves run_curves(const std::vector<ResolvedReaction>& reactions, double beam_energy,
                      const std::vector<TypedAngle>& angles, int levels, std::size_t capacity) {
   RunCurves run;
-  CurvePlot& plot = run.plot;
-  char title[96];
-  std::snprintf(title, sizeof title, "Ejectile energy against angle at %g MeV", beam_energy);
-  plot.title = title;
   std::vector<double> radians;
   for (const TypedAngle& a : angles) radians.push_back(a.radians);
-  for (const SweptReaction& r : reactions) {
-    plot.reaction_names.push_back(fit_reaction_name(r.reaction.code));
+  for (const ResolvedReaction& r : reactions) {
     if (!r.masses_known) continue;
     std::vector<double> lowest = r.residual_levels;
     std::sort(lowest.begin(), lowest.end());
@@ -63,8 +56,8 @@ RunCurves run_curves(const std::vector<SweptReaction>& reactions, double beam_en
       const Combination c{r.ground.m1, r.ground.m2, r.ground.m3, r.ground.m4 + excitation, beam_energy, 0};
       const LevelCurve level = level_curve(c, radians);
       if (level.forbidden || (level.higher.empty() && level.lower.empty())) continue;
-      plot.curves.push_back(curve_of(level, r.band, excitation, r.residual_spin(excitation), angles));
-      run.points += plot.curves.back().points.size();
+      run.curves.push_back(curve_of(level, r.band, excitation, angles));
+      run.points += run.curves.back().points.size();
     }
   }
   return run;

@@ -1,14 +1,14 @@
 #pragma once
-// The kinematic curves of a run (--curves): for every reaction the lowest
-// residual levels, the ejectile in its ground state, over the angles given
-// (or 0 to 180 degrees in half degrees) at the run's first beam energy.
+// The curves stage (--curves): for every reaction the lowest residual
+// levels, the ejectile in its ground state, over the angles given (or 0 to
+// 180 degrees in half degrees) at the run's first beam energy.
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/reaction.h"
 #include "input/values.h"
-#include "render/curves.h"
-#include "frontend/session.h"
 
 namespace ferund {
 
@@ -19,17 +19,29 @@ std::vector<TypedAngle> default_curve_angles();
 // memory while they are made (some 30 bytes a point of SVG or Grace text).
 inline constexpr std::size_t kCurvePointCapacity = 500000;
 
-// The curves of the swept reactions: `levels` lowest residual levels each
-// (as loaded, the ground state among them when listed), one point per
-// angle reached, the lower solution of a double-valued level back from its
-// largest angle after the higher one. Energies in MeV. Curves that would
-// take the file past `capacity` points are left out and counted.
+// One residual level's curve: the ejectile's laboratory energy (MeV)
+// against its angle (degrees, as typed), the lower solution of a
+// double-valued level back from its largest angle after the higher one.
+struct LevelCurveLine {
+  int reaction = 0;  // index into the run's reactions
+  double excitation = 0;
+  struct Point {
+    double angle_deg = 0, energy = 0;
+  };
+  std::vector<Point> points;
+  std::optional<Point> largest_angle;
+};
+
+// The curves of the resolved reactions: `levels` lowest residual levels
+// each (as loaded, the ground state among them when listed), one point per
+// angle reached. Curves that would take the file past `capacity` points
+// are left out and counted.
 struct RunCurves {
-  CurvePlot plot;
+  std::vector<LevelCurveLine> curves;
   std::size_t points = 0;
   std::size_t left_out = 0;  // curves without room
 };
-RunCurves run_curves(const std::vector<SweptReaction>& reactions, double beam_energy,
+RunCurves run_curves(const std::vector<ResolvedReaction>& reactions, double beam_energy,
                      const std::vector<TypedAngle>& angles, int levels, std::size_t capacity = kCurvePointCapacity);
 
 }  // namespace ferund

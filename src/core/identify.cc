@@ -2,89 +2,69 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <cstdio>
 #include <limits>
 #include <numeric>
 
-#include "base/units.h"
-#include "kinematics/observables.h"
-#include "render/tables.h"
-
 namespace ferund {
-namespace {
 
-constexpr double kDegreesPerRadian = 180 / kPi;
-
-// Where one candidate came from, and what it is sorted by.
-struct Key {
-  double size;  // |difference| in keV, infinite without a nearest level
-  std::uint32_t beam, angle, reaction, ejectile_level;
-};
-
-}  // namespace
-
-std::string stick_details(const SweptReaction& r, const Stick& s, std::optional<int> charge) {
-  const auto fixed = [](double value, int decimals) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
-    return std::string(buf);
-  };
-  const StickFacts f = stick_facts(r.ground, s, charge ? *charge : r.reaction.ejectile.z);
-  std::string text = r.code + (f.rank == 2 ? ", solution 2" : "") + '\n';
-  const auto spin = [](const std::string& jpi) { return jpi.empty() ? std::string() : ", Jpi " + jpi; };
-  text += "residual_Ex " + fixed(s.residual_level, 5) + " MeV" + spin(r.residual_spin(s.residual_level)) + '\n';
-  text += "ejectile_Ex " + fixed(s.ejectile_level, 5) + " MeV" + spin(r.ejectile_spin(s.ejectile_level)) + '\n';
-  text += "T_lab " + fixed(s.energy, 5) + " MeV\n";
-  text += "theta_cm " + fixed(s.cm_angle * kDegreesPerRadian, 5) + " deg\n";
-  text += "brho " + (f.rigidity ? fixed(*f.rigidity, 6) + " T m" : std::string("none (neutral)"));
-  return text;
-}
-
-void write_identification(std::ostream& out, const std::vector<SweptReaction>& reactions,
-                          const std::vector<double>& measured, const std::vector<double>& beam_energies,
-                          const std::vector<TypedAngle>& angles, double tolerance_kev) {
-  TableWriter<IdentifyRow> writer(out, identify_columns());
+void identify(const std::vector<ResolvedReaction>& reactions, const std::vector<double>& measured, const Grid& grid,
+              const IdentifyRequest& request, const IdentificationSink& sink) {
   std::vector<SortedLevels> levels;
+  std::vector<std::vector<double>> beams;  // at the reaction point, by incident energy
+  std::vector<int> charges;
   levels.reserve(reactions.size());
-  for (const SweptReaction& r : reactions) levels.emplace_back(r.residual_levels);
+  for (const ResolvedReaction& r : reactions) {
+    levels.emplace_back(r.residual_levels);
+    beams.push_back(r.optics.sweep_energies());
+    charges.push_back(line_charges(r, request.charges).front());
+  }
 
-  // The measured energies in ascending order, equal ones as given.
+  // The measured values in ascending order, equal ones as given.
   std::vector<std::size_t> order(measured.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return measured[a] < measured[b]; });
 
-  const auto candidate = [&](double t3, const Key& k) {
-    const SweptReaction& r = reactions[k.reaction];
-    const FourMasses m{r.ground.m1, r.ground.m2, r.ground.m3 + r.ejectile_levels[k.ejectile_level], r.ground.m4};
-    return identify_peak(m, levels[k.reaction], beam_energies[k.beam], angles[k.angle].radians, t3, tolerance_kev);
-  };
-  std::vector<Key> keys;
+  std::vector<Identification> found;
+  std::vector<double> sizes;
+  std::vector<std::size_t> by_size;
   for (const std::size_t i : order) {
-    const double t3 = measured[i];
-    keys.clear();
-    Key k{};
-    for (k.beam = 0; k.beam < beam_energies.size(); ++k.beam)
-      for (k.angle = 0; k.angle < angles.size(); ++k.angle)
-        for (k.reaction = 0; k.reaction < reactions.size(); ++k.reaction) {
-          const SweptReaction& r = reactions[k.reaction];
-          if (!r.masses_known) continue;
-          for (k.ejectile_level = 0; k.ejectile_level < r.ejectile_levels.size(); ++k.ejectile_level) {
-            const auto c = candidate(t3, k);
-            if (!c) continue;
-            k.size = c->difference_kev ? std::abs(*c->difference_kev) : std::numeric_limits<double>::infinity();
-            keys.push_back(k);
+    const double value = measured[i];
+    found.clear();
+    Identification c;
+    c.measured = value;
+    for (c.beam = 0; c.beam < grid.beam_energies.size(); ++c.beam)
+      for (c.angle = 0; c.angle < grid.angles.size(); ++c.angle) {
+        const double angle = grid.angles[c.angle].radians;
+        for (c.reaction = 0; c.reaction < reactions.size(); ++c.reaction) {
+          const ResolvedReaction& r = reactions[c.reaction];
+          if (!r.masses_known || c.beam >= beams[c.reaction].size()) continue;
+          const double beam = beams[c.reaction][c.beam];
+          for (c.ejectile_level = 0; c.ejectile_level < r.ejectile_levels.size(); ++c.ejectile_level) {
+            const double level = r.ejectile_levels[c.ejectile_level];
+            const ReactionEnergy at =
+                reaction_energy_of(r.optics, request.axis, value, charges[c.reaction], request.field, angle, level);
+            if (!at.energy) continue;
+            const FourMasses m{r.ground.m1, r.ground.m2, r.ground.m3 + level, r.ground.m4};
+            const auto candidate = identify_peak(m, levels[c.reaction], beam, angle, *at.energy, request.tolerance_kev);
+            if (!candidate) continue;
+            c.t_reaction = *at.energy;
+            c.candidate = *candidate;
+            found.push_back(c);
           }
         }
+      }
     // Equal sizes keep the order they were found in.
-    std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) { return a.size < b.size; });
-    for (const Key& key : keys) {
-      const PeakCandidate c = *candidate(t3, key);
-      const SweptReaction& r = reactions[key.reaction];
-      writer.write(
-          {r, t3, beam_energies[key.beam], angles[key.angle].degrees, r.ejectile_levels[key.ejectile_level], c});
-    }
-    if (!out.good()) return;  // the caller reports the failed write
+    sizes.clear();
+    for (const Identification& f : found)
+      sizes.push_back(f.candidate.difference_kev ? std::abs(*f.candidate.difference_kev)
+                                                 : std::numeric_limits<double>::infinity());
+    by_size.resize(found.size());
+    std::iota(by_size.begin(), by_size.end(), std::size_t{0});
+    std::stable_sort(by_size.begin(), by_size.end(), [&](std::size_t a, std::size_t b) { return sizes[a] < sizes[b]; });
+    std::vector<Identification> sorted;
+    sorted.reserve(found.size());
+    for (const std::size_t k : by_size) sorted.push_back(found[k]);
+    if (!sink(sorted)) return;
   }
 }
 

@@ -1,37 +1,52 @@
 #pragma once
-// The peak identification of measured ejectile energies as CSV (the row
-// model of run/tables.h), and the numbers behind one stick as the SVG
-// page's hover text.
+// The identification stage: values measured on the spectrograph's axis
+// (the ejectile's energy, its rigidity or its orbit's radius after the
+// target, or its energy without one) read as excitations of each candidate
+// reaction's residual. One algorithm with or without a target: for every
+// measured value, every beam energy and angle of the grid, every reaction
+// whose masses are known and every ejectile level, the value is taken back
+// to the reaction point (at the first charge state, through the target),
+// and the missing four-momentum there gives the residual's excitation and
+// its nearest level (identify_peak: a reading below -tolerance is left out,
+// one more than the tolerance above the highest level has no nearest one).
+#include <cstdint>
+#include <functional>
 #include <optional>
-#include <ostream>
-#include <string>
 #include <vector>
 
-#include "input/values.h"
-#include "kinematics/sweep.h"
+#include "core/lines.h"
+#include "core/optics.h"
 #include "core/reaction.h"
+#include "kinematics/observables.h"
 
 namespace ferund {
 
 // The tolerance of --identify when none is given, keV.
 inline constexpr double kDefaultToleranceKeV = 100;
 
-// For every measured energy, every beam energy and angle of the lists,
-// every reaction whose masses are known and every ejectile level: the
-// residual excitation the energy means, from the missing four-momentum, and
-// the nearest level of the residual (identify_peak: a reading below
-// -tolerance is left out, one more than the tolerance above the highest
-// level has no nearest level). Rows sorted by measured energy, then by the
-// size of the difference (rows without one last), then in the order beam
-// energy, angle, reaction, ejectile level. Written as they are found: what
-// is held at a time is the sort keys of one measured energy.
-void write_identification(std::ostream& out, const std::vector<SweptReaction>& reactions,
-                          const std::vector<double>& measured, const std::vector<double>& beam_energies,
-                          const std::vector<TypedAngle>& angles, double tolerance_kev);
+struct IdentifyRequest {
+  SpectrographAxis axis = SpectrographAxis::kEnergy;
+  double field = 1;                // tesla, for the radius axis
+  std::vector<int> charges;        // as asked; the first one (else the ejectile's Z) is taken
+  double tolerance_kev = kDefaultToleranceKeV;
+};
 
-// The numbers behind one stick as the SVG page's hover text shows them, a
-// line each, named as the table's columns: the reaction, the residual and
-// ejectile levels, T_lab, theta_cm and B rho (energies with five decimals).
-std::string stick_details(const SweptReaction& reaction, const Stick& stick, std::optional<int> charge);
+// One candidate reading of a measured value.
+struct Identification {
+  double measured = 0;  // as given, in the axis's unit
+  std::uint32_t beam = 0, angle = 0, reaction = 0, ejectile_level = 0;  // indices into the grid, reactions, levels
+  double t_reaction = 0;  // MeV: the ejectile's energy at the reaction point
+  PeakCandidate candidate;
+};
+
+// The candidates of one measured value, sorted by the size of the
+// difference (those without one last), equal sizes in the order beam
+// energy, angle, reaction, ejectile level. Returns false to stop.
+using IdentificationSink = std::function<bool(const std::vector<Identification>&)>;
+
+// Hands on the candidates of each measured value in ascending order (equal
+// values as given): what is held at a time is one value's candidates.
+void identify(const std::vector<ResolvedReaction>& reactions, const std::vector<double>& measured, const Grid& grid,
+              const IdentifyRequest& request, const IdentificationSink& sink);
 
 }  // namespace ferund

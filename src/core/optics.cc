@@ -101,12 +101,12 @@ std::optional<double> stick_rigidity(const ReactionOptics& o, const Stick& s, do
 }
 
 ReactionEnergy reaction_energy_of(const ReactionOptics& o, SpectrographAxis axis, double value, int charge,
-                                  double field, double angle) {
+                                  double field, double angle, double ejectile_level) {
   ReactionEnergy out;
   std::optional<double> after = value;
   if (axis != SpectrographAxis::kEnergy) {
     const double rigidity = axis == SpectrographAxis::kRadius ? rigidity_of_radius(value, field) : value;
-    after = kinetic_energy_of_rigidity(rigidity, ion_mass_of(o, 0, charge), charge);
+    after = kinetic_energy_of_rigidity(rigidity, ion_mass_of(o, ejectile_level, charge), charge);
     if (!after) {
       out.problem = "no kinetic energy has the rigidity " + shown(rigidity) + " T m";
       return out;

@@ -82,12 +82,13 @@ enum class SpectrographAxis {
 // value measured after the target on `axis` at laboratory angle `angle`
 // (rad): a rigidity or radius (at `field` tesla) at charge state `charge`
 // becomes the kinetic energy after the target, and that goes back through
-// the target. Nothing, with the reason, where no energy results.
+// the target; the ion is the ejectile at excitation `ejectile_level` (MeV).
+// Nothing, with the reason, where no energy results.
 struct ReactionEnergy {
   std::optional<double> energy;  // MeV
   std::string problem;
 };
 ReactionEnergy reaction_energy_of(const ReactionOptics& optics, SpectrographAxis axis, double value, int charge,
-                                  double field, double angle);
+                                  double field, double angle, double ejectile_level = 0);
 
 }  // namespace ferund

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "base/decimal.h"
+#include "base/fields.h"
 #include "base/failure.h"
 #include "base/units.h"
 #include "energyloss/stopping_table.h"
@@ -14,18 +15,11 @@
 #include "input/nuclide.h"
 #include "kinematics/observables.h"
 #include "kinematics/rigidity.h"
-#include "core/identify.h"
 
 namespace ferund {
 namespace {
 
 constexpr std::string_view kNames[] = {"axis", "field", "window", "target", "tilt", "stopping"};
-
-std::string fixed(double value, int decimals) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
-  return buf;
-}
 
 std::string reaction_text(std::size_t i, const std::string& code) {
   return "reaction " + std::to_string(i + 1) + " \"" + code + "\"";
@@ -47,18 +41,6 @@ std::vector<std::string> split(const std::string& text, char separator) {
 double radians(double degrees) { return degrees * kPi / 180; }
 
 }  // namespace
-
-const char* axis_unit(SpectrographAxis axis) {
-  switch (axis) {
-    case SpectrographAxis::kRigidity:
-      return "T m";
-    case SpectrographAxis::kRadius:
-      return "cm";
-    case SpectrographAxis::kEnergy:
-      break;
-  }
-  return "MeV";
-}
 
 std::string apply_spectrograph_option(std::string_view name, const std::string& value, SpectrographOptions& options) {
   const std::string option = "--" + std::string(name);
@@ -146,11 +128,10 @@ std::string check_spectrograph_options(const SpectrographOptions& options, const
 
 Spectrograph::Prepared Spectrograph::prepare(const SpectrographOptions& options, const std::vector<Reaction>& reactions,
                                              const std::vector<std::string>& codes, const std::vector<double>& energies,
-                                             const std::vector<TypedAngle>& angles, std::vector<int> charges,
+                                             const std::vector<TypedAngle>& angles,
                                              Disk& disk) {
   Prepared out;
   std::unique_ptr<Spectrograph> s(new Spectrograph(options));
-  s->charges_ = std::move(charges);
   if (!options.target || !options.layout) {
     out.spectrograph = std::move(s);
     return out;
@@ -223,163 +204,12 @@ Spectrograph::Prepared Spectrograph::prepare(const SpectrographOptions& options,
   return out;
 }
 
-PageSetup Spectrograph::page_setup() const {
-  PageSetup setup;
-  switch (options_.axis) {
-    case SpectrographAxis::kEnergy:
-      if (target_) setup.x_words = "kinetic energy after the target";
-      break;
-    case SpectrographAxis::kRigidity:
-      setup.x_words = "magnetic rigidity";
-      break;
-    case SpectrographAxis::kRadius:
-      setup.x_words = "orbit radius at " + shortest(options_.field.value_or(0)) + " T";
-      break;
-  }
-  setup.x_unit = axis_unit(options_.axis);
-  if (target_) {
-    setup.title_note = "on " + target_->text;
-    if (options_.tilt && *options_.tilt != 0) setup.title_note += " tilted " + shortest(*options_.tilt) + " deg";
-  }
-  return setup;
-}
-
 std::vector<std::string> Spectrograph::new_notes(const ReactionOptics& optics) {
   std::vector<std::string> lines;
   if (!optics.target) return lines;
   for (const std::string& note : optics.target->notes())
     if (noted_.insert(note).second) lines.push_back("ferund: " + note);
   return lines;
-}
-
-std::vector<int> Spectrograph::charges_of(const ReactionOptics& optics) const {
-  if (!charges_.empty()) return charges_;
-  return {std::abs(optics.ejectile_z)};
-}
-
-std::string with_spectrograph_lines(const std::string& details, const std::string& lines) {
-  std::size_t at = details.rfind("\nbrho ");
-  if (at != std::string::npos) {
-    ++at;
-  } else if (details.compare(0, 5, "brho ") == 0) {
-    at = 0;
-  } else {
-    return details.empty() ? lines : details + "\n" + lines;
-  }
-  const std::size_t end = details.find('\n', at);
-  return details.substr(0, at) + lines + (end == std::string::npos ? std::string() : details.substr(end));
-}
-
-void Spectrograph::place(const ReactionOptics& optics, const Stick& stick, const PageStick& page,
-                         std::vector<PageStick>& into, Tally& tally) const {
-  const auto band = static_cast<std::size_t>(stick.band);
-  if (tally.sticks.size() <= band) {
-    tally.sticks.resize(band + 1);
-    tally.stopped.resize(band + 1);
-  }
-  ++tally.sticks[band];
-  const StickPassage passage = stick_passage(optics, stick);
-  if (!passage.t_out) {
-    ++tally.stopped[band];
-    return;
-  }
-  const double t_out = *passage.t_out;
-  std::string target_lines;
-  if (target_ && !page.details.empty())
-    target_lines = "beam_at_reaction " + fixed(passage.beam_at_reaction, 6) + " MeV\nT_out " + fixed(t_out, 6) +
-                   " MeV\nloss " + fixed(*passage.loss_kev, 4) + " keV\nstraggling " +
-                   fixed(*passage.straggling_kev, 4) + " keV\n";
-  auto add = [&](double x, int charge, const std::optional<double>& rigidity) {
-    if (options_.window && !(x >= options_.window->min && x <= options_.window->max)) {
-      ++tally.outside;
-      return;
-    }
-    PageStick drawn = page;
-    drawn.energy = x;
-    drawn.charge = charges_.size() > 1 && options_.axis != SpectrographAxis::kEnergy ? charge : 0;
-    if (!page.details.empty()) {
-      std::string lines = target_lines;
-      if (rigidity) {
-        lines += "charge " + std::to_string(charge) + "\nbrho " + fixed(*rigidity, 6) + " T m";
-        if (options_.field) lines += "\nrho " + fixed(orbit_radius_cm(*rigidity, *options_.field), 4) + " cm";
-      } else {
-        lines += "brho none (neutral)";
-      }
-      drawn.details = with_spectrograph_lines(page.details, lines);
-    }
-    into.push_back(std::move(drawn));
-    ++tally.drawn;
-  };
-  const std::vector<int> charges = charges_of(optics);
-  if (options_.axis == SpectrographAxis::kEnergy) {
-    const int q = charges.front();
-    add(t_out, q, stick_rigidity(optics, stick, t_out, q));
-    return;
-  }
-  for (int q : charges) {
-    const auto rigidity = stick_rigidity(optics, stick, t_out, q);
-    if (!rigidity) continue;  // a neutral ejectile is refused before the run
-    const double x =
-        options_.axis == SpectrographAxis::kRigidity ? *rigidity : orbit_radius_cm(*rigidity, *options_.field);
-    add(x, q, rigidity);
-  }
-}
-
-std::vector<std::string> Spectrograph::tally_notes(const Tally& tally, const std::vector<std::string>& names) const {
-  std::vector<std::string> lines;
-  for (std::size_t b = 0; b < tally.stopped.size(); ++b) {
-    if (tally.stopped[b] == 0) continue;
-    const std::string name = b < names.size() ? names[b] : "band " + std::to_string(b);
-    lines.push_back("ferund: " + name + ": " + std::to_string(tally.stopped[b]) + " of " +
-                    std::to_string(tally.sticks[b]) + " sticks stop in the target and are not drawn");
-  }
-  if (tally.outside > 0)
-    lines.push_back("ferund: " + std::to_string(tally.outside) + " of " + std::to_string(tally.outside + tally.drawn) +
-                    " sticks lie outside the window " + shortest(options_.window->min) + ":" +
-                    shortest(options_.window->max) + " " + axis_unit(options_.axis) + " and are not drawn");
-  return lines;
-}
-
-std::string Spectrograph::identify(const std::vector<SweptReaction>& reactions, const std::vector<double>& measured,
-                                   double angle) const {
-  struct Row {
-    double measured;
-    double difference;  // |keV|, infinite when there is none
-    std::string text;
-  };
-  std::vector<Row> rows;
-  for (double value : measured) {
-    for (const SweptReaction& r : reactions) {
-      const ReactionOptics& optics = r.optics;
-      const ReactionEnergy at = reaction_energy_of(optics, options_.axis, value, charges_of(optics).front(),
-                                                   options_.field.value_or(1), angle);
-      const std::vector<double> beam = optics.sweep_energies();
-      // The residual's excitation from the energy at the reaction point,
-      // its nearest level at any distance (the tolerance of the plain
-      // identification does not apply here).
-      std::optional<PeakCandidate> m;
-      if (at.energy && r.masses_known && !beam.empty())
-        m = identify_peak(r.ground, SortedLevels(r.residual_levels), beam.front(), angle, *at.energy,
-                          std::numeric_limits<double>::infinity());
-      const auto field = [](const std::optional<double>& v) { return v ? shortest(*v) : std::string(); };
-      const double size =
-          m && m->difference_kev ? std::abs(*m->difference_kev) : std::numeric_limits<double>::infinity();
-      rows.push_back({value, size,
-                      shortest(value) + ',' + std::to_string(r.band) + ',' + csv_field(optics.name) + ',' +
-                          field(at.energy) + ',' + field(m ? std::optional<double>(m->excitation) : std::nullopt) +
-                          ',' + field(m ? m->nearest_level : std::nullopt) + ',' +
-                          field(m ? m->difference_kev : std::nullopt) + '\n'});
-    }
-  }
-  std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
-    if (a.measured != b.measured) return a.measured < b.measured;
-    return a.difference < b.difference;
-  });
-  std::string unit = axis_unit(options_.axis);
-  unit.erase(std::remove(unit.begin(), unit.end(), ' '), unit.end());
-  std::string out = "measured_" + unit + ",band,reaction,T_reaction_MeV,Ex_MeV,nearest_level_MeV,difference_keV\n";
-  for (const Row& row : rows) out += row.text;
-  return out;
 }
 
 }  // namespace ferund

@@ -88,20 +88,4 @@ void report_failure(std::istream& in, std::ostream& out, std::ostream& err, cons
   err.flush();
 }
 
-int run_dialogue(std::istream& in, std::ostream& term, std::ostream& err, Disk& disk, const FileNames& names) {
-  OutputSet outputs(disk, term);
-  outputs.expect(names.plot);
-  Session session(disk, outputs, term, names);
-  try {
-    dialogue(in, term, session);
-    return 0;
-  } catch (const RunFailure& failure) {
-    report_failure(in, term, err, failure, session);
-    return 1;
-  } catch (const std::bad_alloc&) {
-    report_failure(in, term, err, RunFailure(kOutOfMemory), session);
-    return 1;
-  }
-}
-
 }  // namespace ferund

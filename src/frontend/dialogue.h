@@ -28,6 +28,5 @@ void report_failure(std::istream& in, std::ostream& out, std::ostream& err, cons
 // The reason given when memory runs out.
 inline constexpr const char* kOutOfMemory = "out of memory; the run cannot go on";
 
-int run_dialogue(std::istream& in, std::ostream& term, std::ostream& err, Disk& disk, const FileNames& names = {});
 
 }  // namespace ferund

@@ -10,16 +10,19 @@
 #include "base/capacity.h"
 #include "base/failure.h"
 #include "base/lines.h"
+#include "core/curves.h"
+#include "core/identify.h"
+#include "core/spectrograph.h"
 #include "files/descriptor_stream.h"
 #include "files/output_set.h"
-#include "input/reaction.h"
-#include "input/values.h"
 #include "frontend/command_line.h"
-#include "core/curves.h"
 #include "frontend/dialogue.h"
 #include "frontend/session.h"
-#include "core/spectrograph.h"
-#include "core/identify.h"
+#include "input/reaction.h"
+#include "input/values.h"
+#include "render/curves.h"
+#include "render/stick_page.h"
+#include "render/tables.h"
 
 #ifndef FERUND_VERSION
 #define FERUND_VERSION "unknown"
@@ -113,28 +116,31 @@ int run(const std::vector<std::string>& arguments, std::istream& in, std::ostrea
   std::unique_ptr<Spectrograph> spectrograph;
   if (options.spectrograph.in_use()) {
     Spectrograph::Prepared prepared =
-        Spectrograph::prepare(options.spectrograph, reactions, options.codes, energies, angles, options.charges, disk);
+        Spectrograph::prepare(options.spectrograph, reactions, options.codes, energies, angles, disk);
     if (!prepared.spectrograph) return usage_error(err, prepared.error);
     spectrograph = std::move(prepared.spectrograph);
-    for (const std::string& note : spectrograph->notes()) write_free(err, note);
+    for (const std::string& note : spectrograph->notes()) err << note << '\n';
   }
   const bool fit = options.fit || options.spectrograph.axis != SpectrographAxis::kEnergy;
 
   OutputSet outputs(disk, out);
   for (const RunFile& file : output_files(options)) outputs.expect(file.name);
-  Session session(disk, outputs, scripted ? err : out, options.files);
+  // Built on the heap: a run's state is no object for the stack.
+  const auto owned = std::make_unique<Session>(disk, outputs, scripted ? err : out, options.files);
+  Session& session = *owned;
   session.choose_page(page_kind_for(options.files.plot, fit));
+  session.use_masses(options.nuclear_masses ? MassKind::kNuclear : MassKind::kAtomic);
+  session.set_charges(options.charges);
   if (spectrograph) {
     session.use_spectrograph(spectrograph.get());
-    session.set_page_setup(spectrograph->page_setup());
+    const SpectrographOptions& o = spectrograph->options();
+    session.set_page_setup(page_setup_for(o.axis, o.field, spectrograph->target() ? &spectrograph->target()->text : nullptr,
+                                          o.tilt));
   }
-  session.set_rigidity_charge(options.table_charge());
-  session.use_nuclear_masses(options.nuclear_masses);
-  session.set_table_charges(options.charges);
   // The dialogue's notes share the terminal with its prompts, which stay as
   // they are; a scripted run's go to standard error.
   session.note_left_out_labels(scripted);
-  session.merge_notes(scripted);
+  session.script_notes(scripted);
   // A table for "-" in the dialogue, whose questions are on standard
   // output, waits in memory until the last answer.
   std::ostringstream held_table, held_reach;
@@ -177,24 +183,27 @@ int run(const std::vector<std::string>& arguments, std::istream& in, std::ostrea
           << kStickCapacity << '\n';
     session.finish(options.level_labels);
     if (identify) {
-      // Through a target, or from rigidities or radii: the spectrograph's
-      // identification (the measured values taken back to the reaction point).
+      // Through a target, or from rigidities or radii, the measured values
+      // are taken back to the reaction point.
       const bool through =
           spectrograph && (spectrograph->target() || options.spectrograph.axis != SpectrographAxis::kEnergy);
-      if (through)
-        identify->stream() << spectrograph->identify(session.reactions(), options.identify, angles[0].radians);
-      else
-        write_identification(identify->stream(), session.reactions(), options.identify, energies, angles,
-                             options.tolerance_kev.value_or(kDefaultToleranceKeV));
+      IdentifyRequest request;
+      request.axis = options.spectrograph.axis;
+      request.field = options.spectrograph.field.value_or(1);
+      request.charges = options.charges;
+      request.tolerance_kev = options.tolerance_kev.value_or(kDefaultToleranceKeV);
+      write_identification(identify->stream(), session.reactions(), options.identify, Grid{energies, angles}, request,
+                           through);
     }
     if (curves) {
       const RunCurves run =
           run_curves(session.reactions(), energies[0], options.angles.empty() ? default_curve_angles() : options.angles,
                      options.curve_levels);
       if (run.left_out > 0)
-        err << "ferund: the curve file holds " << run.plot.curves.size() << " curves (" << run.points
+        err << "ferund: the curve file holds " << run.curves.size() << " curves (" << run.points
             << " points, at most " << kCurvePointCapacity << "); " << run.left_out << " more are left out\n";
-      curves->stream() << (curve_file_kind(*options.curves) == "svg" ? curves_svg(run.plot) : curves_grace(run.plot));
+      const CurvePlot plot = curve_plot(run, session.reactions(), energies[0]);
+      curves->stream() << (curve_file_kind(*options.curves) == "svg" ? curves_svg(plot) : curves_grace(plot));
     }
     outputs.commit();
     return 0;

@@ -6,9 +6,6 @@
 namespace ferund {
 namespace {
 
-// c in units that turn MeV/c into tesla-metres: B rho = p / (299.792458 q).
-constexpr double kMeVPerTeslaMetre = 299.792458;
-
 double momentum_of(double kinetic, double mass) { return std::sqrt(kinetic * (kinetic + 2 * mass)); }
 
 }  // namespace
@@ -42,19 +39,10 @@ StickPhysics stick_physics(const FourMasses& m, double t, double theta, double t
   return out;
 }
 
-std::optional<double> magnetic_rigidity(double momentum, int charge) {
-  if (charge == 0) return std::nullopt;
-  return momentum / (kMeVPerTeslaMetre * std::abs(charge));
-}
-
-StickFacts stick_facts(const FourMasses& ground, const Stick& stick, int charge) {
+StickPhysics stick_physics(const FourMasses& ground, const Stick& stick) {
   const FourMasses m{ground.m1, stick.projectile_level + ground.m2, stick.ejectile_level + ground.m3,
                      stick.residual_level + ground.m4};
-  StickFacts out;
-  out.physics = stick_physics(m, stick.beam_energy, stick.angle, stick.energy);
-  out.rigidity = magnetic_rigidity(out.physics.momentum, charge);
-  out.rank = stick.rank;
-  return out;
+  return stick_physics(m, stick.beam_energy, stick.angle, stick.energy);
 }
 
 std::optional<double> missing_mass(double m1, double m2, double m3, double t, double theta, double t3) {

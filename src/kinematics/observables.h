@@ -1,10 +1,10 @@
 #pragma once
 // What an experimenter wants to know about one stick besides its energy,
 // from energy and momentum conservation with the masses of the sweep
-// (excitations included): the Q-value, the residual's recoil, the solid-angle
-// Jacobian, the slope of the energy with the angle and the ejectile's
-// magnetic rigidity; what one combination of levels allows at a beam energy
-// (its threshold and cone); and the inverse question, which residual
+// (excitations included): the Q-value, the residual's recoil, the
+// solid-angle Jacobian and the slope of the energy with the angle (the
+// ejectile's magnetic rigidity is the ion's: kinematics/rigidity.h); what
+// one combination of levels allows at a beam energy (its threshold and cone); and the inverse question, which residual
 // excitation a measured ejectile energy means.
 #include <cstddef>
 #include <optional>
@@ -30,22 +30,9 @@ struct StickPhysics {
 // the beam with kinetic energy t.
 StickPhysics stick_physics(const FourMasses& m, double t, double theta, double t3);
 
-// Magnetic rigidity B rho in tesla-metres of a momentum (MeV/c) at charge
-// state q (elementary charges); nothing for a neutral particle.
-std::optional<double> magnetic_rigidity(double momentum, int charge);
-
-// Everything a row of the stick table says of a stick beyond the stick's
-// own fields.
-struct StickFacts {
-  StickPhysics physics;
-  std::optional<double> rigidity;  // B rho, T m, at the charge asked for; nothing when neutral
-  int rank = 1;                    // as the stick has it
-};
-
 // One stick of a reaction whose partners have the ground-state masses
-// `ground` (MeV): the stick's excitations are added; the ejectile carries
-// `charge` elementary charges.
-StickFacts stick_facts(const FourMasses& ground, const Stick& stick, int charge);
+// `ground` (MeV): the stick's excitations are added.
+StickPhysics stick_physics(const FourMasses& ground, const Stick& stick);
 
 // What one combination of masses (excitations included) allows at beam
 // energy t, whatever the angle.

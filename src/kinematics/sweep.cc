@@ -31,7 +31,6 @@ class Sweep {
   }
 
   SweepResult run() {
-    reserve_sticks();
     if (find_masses())
       for (const double projectile_level : in_.projectile_levels)
         for (std::size_t beam = 0; beam < in_.beam_energies.size(); ++beam) sweep_beam_energy(projectile_level, beam);
@@ -40,16 +39,6 @@ class Sweep {
   }
 
  private:
-  // Room for one stick per combination (each single-valued angle gives one),
-  // within the room of the run: the vector then rarely grows.
-  void reserve_sticks() {
-    std::size_t combinations = std::min(in_.room, in_.projectile_levels.size());
-    for (const std::size_t n :
-         {in_.beam_energies.size(), in_.ejectile_levels.size(), in_.residual_levels.size(), in_.angles.size()})
-      combinations = n != 0 && combinations > in_.room / n ? in_.room : combinations * n;
-    out_.sticks.reserve(combinations);
-  }
-
   // The table masses in MeV; a nucleus the table does not hold would be
   // computed with mass 0, so it is named and the reaction gives nothing. A
   // photon (A 0) has no mass to look up.
@@ -123,7 +112,7 @@ class Sweep {
     return false;
   }
 
-  // Past the room, from angle `first` on: no stick can be stored any more,
+  // Once no stick is wanted, from angle `first` on: no stick can be handed on,
   // so only the out-of-range notes and the fact that a solution exists are
   // left to find. A single-valued level reaches every finite angle.
   void test_cone(const Place& at, std::size_t first, const Channel& channel, Pass& pass) {
@@ -152,39 +141,27 @@ class Sweep {
       out_.notes.push_back(note);
   }
 
-  // Whether a laboratory energy can still change the result: a stick may be
-  // stored or handed on, or the first one turned away gives the capacity
-  // note (an energy that is not a finite number is no stick, so it has to be
-  // computed to tell).
-  bool wants_energies() const { return sink_ || out_.sticks.size() < in_.room || !out_.capacity_reached; }
+  // Whether a laboratory energy can still change the result: a stick is
+  // stored, or handed on to a sink that wants it.
+  bool wants_energies() const { return wanted_; }
 
   // The solutions of one combination at one angle: each one a finite energy
-  // gives is a stick, stored while there is room. The two of a
-  // double-valued angle are ranked by their energies.
+  // gives is a stick. The two of a double-valued angle are ranked by their
+  // energies.
   void take(const TwoBody& r, const Place& at, std::size_t angle) {
     double energy[2] = {0, 0};
-    bool finite[2] = {false, false}, kept[2] = {false, false};
-    std::size_t stored = out_.sticks.size();
+    bool finite[2] = {false, false};
     for (std::size_t s = 0; s < static_cast<std::size_t>(r.count); ++s) {
-      if (!sink_ && stored >= in_.room && out_.capacity_reached) break;
       energy[s] = lab_energy(r.solutions[s]);
       finite[s] = std::isfinite(energy[s]);
-      if (!finite[s]) continue;
-      if (stored < in_.room) {
-        kept[s] = true;
-        ++stored;
-      } else if (!out_.capacity_reached) {
-        out_.capacity_reached = true;
-        add_note(CapacityReached{});
-      }
     }
     for (std::size_t s = 0; s < static_cast<std::size_t>(r.count); ++s) {
-      if (!finite[s] || (!kept[s] && !sink_)) continue;
+      if (!finite[s] || !wanted_) continue;
       const std::size_t other = 1 - s;
       const int rank = r.count == 2 && finite[other] && energy[other] > energy[s] ? 2 : 1;
       // Made where it is kept, not copied there.
       Stick local;
-      Stick& stick = kept[s] ? out_.sticks.emplace_back() : local;
+      Stick& stick = sink_ ? local : out_.sticks.emplace_back();
       stick.energy = energy[s];
       stick.projectile_level = at.projectile_level;
       stick.ejectile_level = at.ejectile_level;
@@ -196,13 +173,14 @@ class Sweep {
       stick.angle_index = angle;
       stick.band = in_.band;
       stick.rank = rank;
-      if (sink_) sink_(stick);
+      if (sink_) wanted_ = sink_(stick);
     }
   }
 
   const SweepInput& in_;
   const StickSink& sink_;
   const NoteSink& note_sink_;
+  bool wanted_ = true;                                // sticks are still wanted
   std::size_t combination_ = 0;                       // combinations examined so far
   std::optional<std::size_t> last_finite_angle_;      // the angles beyond it give nothing
   std::vector<double> levels_ = in_.residual_levels;  // the residual levels of the current pass

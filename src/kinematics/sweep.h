@@ -30,7 +30,6 @@ struct SweepInput {
   std::vector<double> ejectile_levels;         // MeV
   std::vector<double> residual_levels;         // MeV
   std::int32_t band = 0;                       // the reaction's 0-based index
-  std::size_t room = 0;                        // sticks that may still be stored in this run
 };
 
 // One kinematic solution that became a stick.
@@ -68,8 +67,6 @@ struct BeyondLargestAngle {
   // from 0: the notes of one combination share it.
   std::size_t combination = 0;
 };
-// The first stick turned away for want of room.
-struct CapacityReached {};
 // A pass over one beam energy that computed no solution and gave no
 // out-of-range note, but struck a level as out of reach: the threshold is
 // that of the first combination struck.
@@ -78,14 +75,13 @@ struct BelowThreshold {
   double threshold = 0;                          // laboratory beam energy, MeV
   std::size_t beam_index = 0;                    // in SweepInput::beam_energies
 };
-using SweepNote = std::variant<MissingMass, BeyondLargestAngle, CapacityReached, BelowThreshold>;
+using SweepNote = std::variant<MissingMass, BeyondLargestAngle, BelowThreshold>;
 
 struct SweepResult {
   FourMasses ground;                         // the partners' table masses in MeV, no excitation
   bool masses_found = true;                  // every partner with A >= 1 has a table mass
-  std::vector<Stick> sticks;                 // in the order found, at most `room`
+  std::vector<Stick> sticks;                 // in the order found (none when a stick sink took them)
   std::vector<SweepNote> notes;              // in the order they arose (none when a note sink took them)
-  bool capacity_reached = false;             // a stick was turned away for want of room
   std::vector<double> residual_levels_left;  // after the strikes of the last beam energy
 };
 
@@ -97,17 +93,17 @@ inline constexpr double kMeVPerU = 931.50201416015625;
 // FourMasses (a partner without a table mass has 0).
 FourMasses ground_masses(const std::array<Partner, 4>& partners);
 
-// Receives every stick as it is computed, those beyond the room included.
-using StickSink = std::function<void(const Stick&)>;
+// Receives every stick as it is computed; returns whether it wants more.
+using StickSink = std::function<bool(const Stick&)>;
 // Receives every note as it arises; the result then holds none, so a sweep
 // with many notes (an angle scan beyond a cone at many beam energies) costs
 // no memory for them.
 using NoteSink = std::function<void(const SweepNote&)>;
 
-// Without a stick sink, once the room is used up the sweep computes only
-// what can still change its result: the cone of each level for the
-// out-of-range notes and the strikes of forbidden levels, but no laboratory
-// energy.
+// Without a stick sink the sticks are stored in the result. Once the sink
+// wants no more sticks, the sweep computes only what can still change its
+// notes: the cone of each level for the out-of-range notes and the strikes
+// of forbidden levels, but no laboratory energy.
 SweepResult sweep_reaction(const SweepInput& input, const StickSink& every_stick = {}, const NoteSink& every_note = {});
 
 }  // namespace ferund

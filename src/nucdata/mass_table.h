@@ -1,7 +1,7 @@
 #pragma once
 // The atomic-mass table in u, A from -1 to 300, Z from -1 to 200. An entry
 // never set, and any lookup outside the ranges, reads 0.
-#include <array>
+#include <vector>
 #include <cstddef>
 
 namespace ferund {
@@ -19,7 +19,8 @@ class MassTable {
  private:
   static constexpr int kZCount = kZMax - kZMin + 1;
   static std::size_t index(long a, long z) { return static_cast<std::size_t>((a - kAMin) * kZCount + (z - kZMin)); }
-  std::array<double, (kAMax - kAMin + 1) * kZCount> table_{};
+  // On the heap: the table is some 490 KB, too large for a stack.
+  std::vector<double> table_ = std::vector<double>(static_cast<std::size_t>((kAMax - kAMin + 1) * kZCount));
 };
 
 }  // namespace ferund

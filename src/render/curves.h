@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "core/curves.h"
+#include "core/reaction.h"
+
 namespace ferund {
 
 struct CurvePoint {
@@ -32,6 +35,11 @@ struct CurvePlot {
   std::string y_caption = "Ejectile kinetic energy (MeV)";
   std::vector<std::string> comments;  // message lines of the run
 };
+
+// The plot of a run's curves at beam energy `beam_energy` (MeV): each
+// reaction named as the fitted page names it, each level labelled as the
+// fitted page labels it ("1.80 2+").
+CurvePlot curve_plot(const RunCurves& run, const std::vector<ResolvedReaction>& reactions, double beam_energy);
 
 // The axes: x over the angles in steps that divide a right angle (30
 // degrees for 0..180), y from a round value below the values to one above

@@ -21,7 +21,6 @@ struct Wording {
   std::string operator()(const BeyondLargestAngle& n) const {
     return " The angle is out of range. The max angle is" + fixed_field(180 * n.largest_angle / kPi, 8, 3);
   }
-  std::string operator()(const CapacityReached&) const { return " " + stick_capacity_note(); }
   std::string operator()(const BelowThreshold& n) const {
     return " No level is reachable. The threshold is" + fixed_field(n.threshold, 8, 3) + " MeV";
   }

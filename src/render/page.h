@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/capacity.h"
+
 namespace ferund {
 
 // One stick as a page receives it.
@@ -79,6 +81,11 @@ class PlotPage {
   // The rest of the page: the sticks of every reaction, with a label at
   // each stick when `level_labels` is set.
   virtual void finish(const std::vector<PageStick>& sticks, bool level_labels) = 0;
+  // The most sticks the page holds over a whole run: the Grace file format's
+  // sets are sized for 10000 points (the SVG page keeps the same limit, so
+  // that a run draws the same sticks on either). A run hands the page at
+  // most these and says once that the others are left out.
+  virtual std::size_t stick_capacity() const { return kStickCapacity; }
   // Whether the page shows each stick's `details` (they cost a line of text
   // per stick to make).
   virtual bool shows_details() const { return false; }

@@ -18,42 +18,46 @@ Field maybe(const std::optional<double>& value) { return value ? Field(*value) :
 // The partner names, in Slot order.
 template <Slot slot, class Row>
 Field partner(const Row& r) {
-  return text(r.reaction.partners[static_cast<std::size_t>(slot)]);
+  return text(r.reaction.partners_named[static_cast<std::size_t>(slot)]);
 }
 
 constexpr Column<StickRow> kStickColumns[] = {
-    {"band", [](const StickRow& r) { return integer(r.stick.band); }},
+    {"band", [](const StickRow& r) { return integer(r.stick().band); }},
     {"reaction", [](const StickRow& r) { return text(r.reaction.code); }},
-    {"beam_MeV", [](const StickRow& r) { return number(r.passage.beam_incident); }},
-    {"angle_deg", [](const StickRow& r) { return number(r.angle_deg); }},
-    {"ejectile_Ex_MeV", [](const StickRow& r) { return number(r.stick.ejectile_level); }},
-    {"residual_Ex_MeV", [](const StickRow& r) { return number(r.stick.residual_level); }},
-    {"solution", [](const StickRow& r) { return integer(r.facts.rank); }},
-    {"theta_cm_deg", [](const StickRow& r) { return number(r.stick.cm_angle * kDegreesPerRadian); }},
-    {"T_lab_MeV", [](const StickRow& r) { return number(r.stick.energy); }},
-    {"Q_MeV", [](const StickRow& r) { return number(r.facts.physics.q_value); }},
-    {"recoil_T_MeV", [](const StickRow& r) { return number(r.facts.physics.recoil_energy); }},
-    {"recoil_angle_deg", [](const StickRow& r) { return number(r.facts.physics.recoil_angle * kDegreesPerRadian); }},
-    {"jacobian", [](const StickRow& r) { return number(r.facts.physics.jacobian); }},
-    {"brho_Tm", [](const StickRow& r) { return maybe(r.rigidity); }},
+    {"beam_MeV", [](const StickRow& r) { return number(r.passage().beam_incident); }},
+    {"angle_deg", [](const StickRow& r) { return number(r.lines.angle_deg[r.index()]); }},
+    {"ejectile_Ex_MeV", [](const StickRow& r) { return number(r.stick().ejectile_level); }},
+    {"residual_Ex_MeV", [](const StickRow& r) { return number(r.stick().residual_level); }},
+    {"solution", [](const StickRow& r) { return integer(r.stick().rank); }},
+    {"theta_cm_deg", [](const StickRow& r) { return number(r.stick().cm_angle * kDegreesPerRadian); }},
+    {"T_lab_MeV", [](const StickRow& r) { return number(r.stick().energy); }},
+    {"Q_MeV", [](const StickRow& r) { return number(r.physics().q_value); }},
+    {"recoil_T_MeV", [](const StickRow& r) { return number(r.physics().recoil_energy); }},
+    {"recoil_angle_deg", [](const StickRow& r) { return number(r.physics().recoil_angle * kDegreesPerRadian); }},
+    {"jacobian", [](const StickRow& r) { return number(r.physics().jacobian); }},
+    {"brho_Tm", [](const StickRow& r) { return maybe(r.lines.row_rigidity[r.row]); }},
     {"target", partner<kTarget, StickRow>},
     {"projectile", partner<kProjectile, StickRow>},
     {"ejectile", partner<kEjectile, StickRow>},
     {"residual", partner<kResidual, StickRow>},
     {"dT_dtheta_MeV_per_deg",
-     [](const StickRow& r) { return number(r.facts.physics.energy_slope / kDegreesPerRadian); }},
-    {"ejectile_Jpi", [](const StickRow& r) { return text(r.ejectile_jpi); }},
-    {"residual_Jpi", [](const StickRow& r) { return text(r.residual_jpi); }},
-    {"charge", [](const StickRow& r) { return r.charge ? integer(*r.charge) : Field(); }},
+     [](const StickRow& r) { return number(r.physics().energy_slope / kDegreesPerRadian); }},
+    {"ejectile_Jpi", [](const StickRow& r) { return text(r.reaction.ejectile_spin(r.stick().ejectile_level)); }},
+    {"residual_Jpi", [](const StickRow& r) { return text(r.reaction.residual_spin(r.stick().residual_level)); }},
+    {"charge",
+     [](const StickRow& r) {
+       const std::int32_t q = r.lines.row_charge[r.row];
+       return q != 0 ? integer(q) : Field();
+     }},
     {"masses", [](const StickRow& r) { return text(r.reaction.optics.nuclear_masses ? "nuclear" : "atomic"); }},
     // Behind a target: the beam where it reacts, the ejectile after the
     // target, its loss on the way out, and the straggling of both paths.
     {"beam_at_reaction_MeV",
-     [](const StickRow& r) { return r.reaction.optics.target ? number(r.passage.beam_at_reaction) : Field(); }},
-    {"T_out_MeV", [](const StickRow& r) { return r.reaction.optics.target ? maybe(r.passage.t_out) : Field(); }},
-    {"loss_keV", [](const StickRow& r) { return r.reaction.optics.target ? maybe(r.passage.loss_kev) : Field(); }},
+     [](const StickRow& r) { return r.reaction.optics.target ? number(r.passage().beam_at_reaction) : Field(); }},
+    {"T_out_MeV", [](const StickRow& r) { return r.reaction.optics.target ? maybe(r.passage().t_out) : Field(); }},
+    {"loss_keV", [](const StickRow& r) { return r.reaction.optics.target ? maybe(r.passage().loss_kev) : Field(); }},
     {"straggling_keV",
-     [](const StickRow& r) { return r.reaction.optics.target ? maybe(r.passage.straggling_kev) : Field(); }},
+     [](const StickRow& r) { return r.reaction.optics.target ? maybe(r.passage().straggling_kev) : Field(); }},
 };
 
 constexpr Column<ReachRow> kReachColumns[] = {
@@ -77,19 +81,52 @@ constexpr Column<ReachRow> kReachColumns[] = {
     {"residual_Jpi", [](const ReachRow& r) { return text(r.residual_jpi); }},
 };
 
+Field measured(const IdentifyRow& r) { return number(r.reading.measured); }
+Field identify_beam(const IdentifyRow& r) { return number(r.beam_energy); }
+Field identify_angle(const IdentifyRow& r) { return number(r.angle_deg); }
+Field identify_band(const IdentifyRow& r) { return integer(r.reaction.band); }
+Field identify_reaction(const IdentifyRow& r) { return text(r.reaction.code); }
+Field identify_ejectile_level(const IdentifyRow& r) { return number(r.ejectile_level); }
+Field t_reaction(const IdentifyRow& r) { return number(r.reading.t_reaction); }
+Field excitation(const IdentifyRow& r) { return number(r.reading.candidate.excitation); }
+Field nearest(const IdentifyRow& r) { return maybe(r.reading.candidate.nearest_level); }
+Field difference(const IdentifyRow& r) { return maybe(r.reading.candidate.difference_kev); }
+Field within(const IdentifyRow& r) { return yes_no(r.reading.candidate.within_tolerance); }
+
 constexpr Column<IdentifyRow> kIdentifyColumns[] = {
-    {"measured_MeV", [](const IdentifyRow& r) { return number(r.measured); }},
-    {"beam_MeV", [](const IdentifyRow& r) { return number(r.beam_energy); }},
-    {"angle_deg", [](const IdentifyRow& r) { return number(r.angle_deg); }},
-    {"band", [](const IdentifyRow& r) { return integer(r.reaction.band); }},
-    {"reaction", [](const IdentifyRow& r) { return text(r.reaction.code); }},
+    {"measured_MeV", measured},
+    {"beam_MeV", identify_beam},
+    {"angle_deg", identify_angle},
+    {"band", identify_band},
+    {"reaction", identify_reaction},
     {"residual", partner<kResidual, IdentifyRow>},
-    {"ejectile_Ex_MeV", [](const IdentifyRow& r) { return number(r.ejectile_level); }},
-    {"Ex_MeV", [](const IdentifyRow& r) { return number(r.candidate.excitation); }},
-    {"nearest_level_MeV", [](const IdentifyRow& r) { return maybe(r.candidate.nearest_level); }},
-    {"difference_keV", [](const IdentifyRow& r) { return maybe(r.candidate.difference_kev); }},
-    {"within_tolerance", [](const IdentifyRow& r) { return yes_no(r.candidate.within_tolerance); }},
+    {"ejectile_Ex_MeV", identify_ejectile_level},
+    {"Ex_MeV", excitation},
+    {"nearest_level_MeV", nearest},
+    {"difference_keV", difference},
+    {"within_tolerance", within},
 };
+
+// Behind a target, or on a rigidity or radius axis: the measured value in
+// the axis's unit, and the ejectile's energy at the reaction point.
+template <const char* Name>
+constexpr Column<IdentifyRow> kThroughColumns[] = {
+    {Name, measured},
+    {"beam_MeV", identify_beam},
+    {"angle_deg", identify_angle},
+    {"band", identify_band},
+    {"reaction", identify_reaction},
+    {"residual", partner<kResidual, IdentifyRow>},
+    {"ejectile_Ex_MeV", identify_ejectile_level},
+    {"T_reaction_MeV", t_reaction},
+    {"Ex_MeV", excitation},
+    {"nearest_level_MeV", nearest},
+    {"difference_keV", difference},
+    {"within_tolerance", within},
+};
+constexpr char kMeasuredMeV[] = "measured_MeV";
+constexpr char kMeasuredTm[] = "measured_Tm";
+constexpr char kMeasuredCm[] = "measured_cm";
 
 void append_number(std::string& line, double value) {
   char buf[64];
@@ -126,29 +163,10 @@ struct Append {
 
 }  // namespace
 
-StickRow stick_row(const SweptReaction& reaction, const Stick& stick, double angle_deg, std::optional<int> charge) {
-  const int z = reaction.reaction.ejectile.z;
-  const int q = charge ? *charge : z;
-  StickRow row{reaction,
-               stick,
-               angle_deg,
-               stick_facts(reaction.ground, stick, q),
-               q != 0 ? std::optional<int>(q) : std::nullopt,
-               {},
-               stick_passage(reaction.optics, stick),
-               reaction.residual_spin(stick.residual_level),
-               reaction.ejectile_spin(stick.ejectile_level)};
-  // The ion the magnet bends, at the energy it leaves the target with.
-  if (q != 0) {
-    const double t = reaction.optics.target ? row.passage.t_out.value_or(0) : stick.energy;
-    if (!reaction.optics.target || row.passage.t_out) row.rigidity = stick_rigidity(reaction.optics, stick, t, q);
-  }
-  return row;
-}
-
 Columns<StickRow> stick_columns() { return kStickColumns; }
 
-ReachRow reach_row(const SweptReaction& reaction, double beam_energy, double ejectile_level, double residual_level) {
+ReachRow reach_row(const ResolvedReaction& reaction, double beam_energy, double ejectile_level,
+                   double residual_level) {
   const FourMasses& g = reaction.ground;
   const FourMasses m{g.m1, g.m2, g.m3 + ejectile_level, g.m4 + residual_level};
   return {reaction,
@@ -162,7 +180,31 @@ ReachRow reach_row(const SweptReaction& reaction, double beam_energy, double eje
 
 Columns<ReachRow> reach_columns() { return kReachColumns; }
 
-Columns<IdentifyRow> identify_columns() { return kIdentifyColumns; }
+Columns<IdentifyRow> identify_columns(SpectrographAxis axis, bool through) {
+  if (!through) return kIdentifyColumns;
+  switch (axis) {
+    case SpectrographAxis::kRigidity:
+      return kThroughColumns<kMeasuredTm>;
+    case SpectrographAxis::kRadius:
+      return kThroughColumns<kMeasuredCm>;
+    case SpectrographAxis::kEnergy:
+      break;
+  }
+  return kThroughColumns<kMeasuredMeV>;
+}
+
+void write_identification(std::ostream& out, const std::vector<ResolvedReaction>& reactions,
+                          const std::vector<double>& measured_values, const Grid& grid, const IdentifyRequest& request,
+                          bool through) {
+  TableWriter<IdentifyRow> writer(out, identify_columns(request.axis, through));
+  identify(reactions, measured_values, grid, request, [&](const std::vector<Identification>& readings) {
+    for (const Identification& c : readings) {
+      const ResolvedReaction& r = reactions[c.reaction];
+      writer.write({r, c, grid.beam_energies[c.beam], grid.angles[c.angle].degrees, r.ejectile_levels[c.ejectile_level]});
+    }
+    return out.good();  // the caller reports a failed write
+  });
+}
 
 void CsvWriter::line(std::string_view text) {
   out_.write(text.data(), static_cast<std::streamsize>(text.size()));
@@ -177,12 +219,6 @@ void CsvWriter::row(std::span<const Field> fields) {
   }
   line_ += '\n';
   out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
-}
-
-std::string shortest(double value) {
-  std::string text;
-  append_number(text, value);
-  return text;
 }
 
 std::string csv_field(std::string_view text) {

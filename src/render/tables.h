@@ -21,6 +21,9 @@
 #include <variant>
 #include <vector>
 
+#include "base/fields.h"
+#include "core/identify.h"
+#include "core/lines.h"
 #include "kinematics/observables.h"
 #include "kinematics/sweep.h"
 #include "core/reaction.h"
@@ -62,43 +65,48 @@ std::string header_line(Columns<Source> columns) {
 
 // The row sources.
 
-// A stick of a swept reaction; the angle as typed.
+// One row of a reaction's lines: a stick at one charge state.
 struct StickRow {
-  const SweptReaction& reaction;
-  const Stick& stick;
-  double angle_deg;
-  StickFacts facts;
-  // The ion's charge state of this row (none for a neutral ejectile), its
-  // rigidity from the ion's mass at the energy it leaves the target with,
-  // the way through the target, the levels' spin-parities.
-  std::optional<int> charge;
-  std::optional<double> rigidity;
-  StickPassage passage;
-  std::string residual_jpi, ejectile_jpi;
+  const ResolvedReaction& reaction;
+  const LineTable& lines;
+  std::size_t row;
+
+  std::size_t index() const { return lines.row_stick[row]; }
+  const Stick& stick() const { return lines.sticks[index()]; }
+  const StickPhysics& physics() const { return lines.physics[index()]; }
+  const StickPassage& passage() const { return lines.passages[index()]; }
 };
-// The facts of the stick at charge state `charge` (the ejectile's Z, fully
-// stripped, when none is given; none for a neutral ejectile).
-StickRow stick_row(const SweptReaction& reaction, const Stick& stick, double angle_deg, std::optional<int> charge);
 Columns<StickRow> stick_columns();
 
 // One combination of levels at one beam energy (MeV).
 struct ReachRow {
-  const SweptReaction& reaction;
+  const ResolvedReaction& reaction;
   double beam_energy, ejectile_level, residual_level;
   Reach reach;
   std::string residual_jpi, ejectile_jpi;
 };
-ReachRow reach_row(const SweptReaction& reaction, double beam_energy, double ejectile_level, double residual_level);
+ReachRow reach_row(const ResolvedReaction& reaction, double beam_energy, double ejectile_level, double residual_level);
 Columns<ReachRow> reach_columns();
 
-// A measured energy read as an excitation of one reaction's residual, at
-// one beam energy and angle (as typed) with one ejectile level.
+// A measured value read as an excitation of one reaction's residual, at
+// one beam energy (in front of the target) and angle (as typed) with one
+// ejectile level.
 struct IdentifyRow {
-  const SweptReaction& reaction;
-  double measured, beam_energy, angle_deg, ejectile_level;
-  const PeakCandidate& candidate;
+  const ResolvedReaction& reaction;
+  const Identification& reading;
+  double beam_energy, angle_deg, ejectile_level;
 };
-Columns<IdentifyRow> identify_columns();
+// The columns of an identification of ejectile energies without a target;
+// behind a target or on a rigidity or radius axis (`through`) the measured
+// column is named by the axis's unit and the energy at the reaction point
+// follows the ejectile level.
+Columns<IdentifyRow> identify_columns(SpectrographAxis axis = SpectrographAxis::kEnergy, bool through = false);
+
+// Writes the identification as CSV, header first, the candidates of each
+// measured value as the core hands them on.
+void write_identification(std::ostream& out, const std::vector<ResolvedReaction>& reactions,
+                          const std::vector<double>& measured, const Grid& grid, const IdentifyRequest& request,
+                          bool through);
 
 // CSV: RFC 4180 quoting (a field with a comma, a quote or a line end in
 // quotes, a quote doubled), lines ended by LF, the C locale. A number is in
@@ -136,8 +144,6 @@ class TableWriter {
   std::uint64_t rows_ = 0;
 };
 
-// A number in the shortest form that reads back to the same double.
-std::string shortest(double value);
 // A CSV field, quoted when it holds a comma, a quote or a line end.
 std::string csv_field(std::string_view text);
 

@@ -245,13 +245,17 @@ def identification(ferund, work, t, radii):
     """Radii of the ground state measured behind the target (q=1, the first
     charge state) mean the ground state of 26Al, and the alpha's energy at
     the reaction point is the stick's."""
-    args = README_ARGS + ["-o", "identify.agr", "--identify", f"{radii[1]:.9f},{radii[1] + 0.5:.9f}"]
+    # A tolerance wide enough for the reading half a centimetre further out,
+    # some hundreds of keV below the ground state.
+    args = README_ARGS + ["-o", "identify.agr", "--identify", f"{radii[1]:.9f},{radii[1] + 0.5:.9f}",
+                          "--tolerance", "1000"]
     status, out, err = run(ferund, work, args)
     if status != 0:
         fail(f"the identification: exit {status}: {err}")
         return
     rows = list(csv.DictReader(io.StringIO(out)))
-    if not out.startswith("measured_cm,band,reaction,T_reaction_MeV,Ex_MeV,nearest_level_MeV,difference_keV\n"):
+    if not out.startswith("measured_cm,beam_MeV,angle_deg,band,reaction,residual,ejectile_Ex_MeV,T_reaction_MeV,"
+                          "Ex_MeV,nearest_level_MeV,difference_keV,within_tolerance\n"):
         fail("the identification's header: " + out.splitlines()[0])
     found = [r for r in rows if r["reaction"] == "28Si(d,a)" and abs(float(r["measured_cm"]) - radii[1]) < 1e-6]
     if len(found) != 1:
@@ -267,8 +271,10 @@ def identification(ferund, work, t, radii):
         fail("a larger radius should mean a lower excitation: " + out)
     print(f"identification: {radii[1]:.4f} cm behind the target means Ex {float(found[0]['Ex_MeV']):.2e} MeV")
 
-    # The README's example: the radius as the page's hover text rounds it.
-    status, out, err = run(ferund, work, README_ARGS + ["-o", "identify.agr", "--identify", "110.0188"])
+    # The README's example: the radius as the page's hover text rounds it,
+    # with a tolerance that reaches past the highest level of 27Al.
+    status, out, err = run(ferund, work, README_ARGS + ["-o", "identify.agr", "--identify", "110.0188",
+                                                        "--tolerance", "200"])
     rows = {r["reaction"]: r for r in csv.DictReader(io.StringIO(out))}
     si28, si29 = rows.get("28Si(d,a)"), rows.get("29Si(d,a)")
     if status != 0 or not si28 or not si29:

@@ -30,7 +30,7 @@ struct Outcome {
 inline Outcome run_dialogue_with(MemoryDisk& disk, const std::string& answers) {
   std::istringstream in(answers);
   std::ostringstream out, err;
-  const int status = run_dialogue(in, out, err, disk);
+  const int status = run_program({}, in, out, err, disk);
   return {status, out.str(), err.str()};
 }
 

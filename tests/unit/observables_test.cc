@@ -3,6 +3,7 @@
 // energy conservation at a lab angle, the residual as what is left, the CM
 // angle from a boost, and B rho from the SI constants.
 #include "kinematics/observables.h"
+#include "kinematics/rigidity.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +76,6 @@ SweepInput sweep_of(Partner target, Partner projectile, Partner ejectile, Partne
   for (double d : degrees) in.angles.push_back(rad(d));
   in.ejectile_levels = std::move(ejectile_levels);
   in.residual_levels = std::move(residual_levels);
-  in.room = kStickCapacity;
   return in;
 }
 
@@ -110,8 +110,10 @@ TEST(StickFacts, AgreeWithFourMomentumConservation) {
       const Vec e3 = k.ejectile(p3);
       EXPECT_NEAR(e3.e - k.m3, s.energy, 1e-9 * s.energy);
 
-      const StickFacts f = stick_facts(r.ground, s, c.charge);
-      EXPECT_EQ(s.rank, f.rank);
+      struct {
+        StickPhysics physics;
+        std::optional<double> rigidity;
+      } f{stick_physics(r.ground, s), ion_rigidity(s.energy, k.m3, c.charge)};
       EXPECT_NEAR(k.m1 + k.m2 - k.m3 - k.m4, f.physics.q_value, 1e-9);
       const Vec e4 = minus(k.total(), e3);
       EXPECT_NEAR(k.m4, mass_of(e4), 1e-6);  // what is left is the residual
@@ -142,22 +144,14 @@ TEST(StickFacts, AgreeWithFourMomentumConservation) {
   }
 }
 
-TEST(StickFacts, RankOfTheTwoSolutionsAndANeutralEjectile) {
+TEST(StickFacts, RankOfTheTwoSolutions) {
   // Inverse elastic scattering inside the cone: two sticks per angle, the
   // faster ranked 1.
   const SweepResult twice = sweep_reaction(sweep_of(kProton, kC12, kC12, kProton, 120, {2}, {0}));
   ASSERT_EQ(2u, twice.sticks.size());
   EXPECT_GT(twice.sticks[0].energy, twice.sticks[1].energy);
-  EXPECT_EQ(1, stick_facts(twice.ground, twice.sticks[0], 6).rank);
-  EXPECT_EQ(2, stick_facts(twice.ground, twice.sticks[1], 6).rank);
-  // A neutron has no rigidity; a charge state of 2 halves that of 1.
-  const SweepResult n = sweep_reaction(sweep_of(kH2, kH2, kNeutron, kHe3, 10, {20}, {0}));
-  ASSERT_EQ(1u, n.sticks.size());
-  EXPECT_FALSE(stick_facts(n.ground, n.sticks[0], 0).rigidity.has_value());
-  const auto one = stick_facts(n.ground, n.sticks[0], 1).rigidity,
-             two = stick_facts(n.ground, n.sticks[0], -2).rigidity;
-  ASSERT_TRUE(one && two);
-  EXPECT_DOUBLE_EQ(*one / 2, *two);
+  EXPECT_EQ(1, twice.sticks[0].rank);
+  EXPECT_EQ(2, twice.sticks[1].rank);
 }
 
 // ---------------------------------------------------------------------------

@@ -19,6 +19,7 @@
 #include "frontend/command_line.h"
 #include "core/curves.h"
 #include "frontend/session.h"
+#include "render/curves.h"
 #include "core/identify.h"
 #include "render/tables.h"
 #include "support/memory_disk.h"
@@ -124,8 +125,8 @@ TEST(CommandLine, NotesGoToStandardError) {
   // 12C at 4.44 MeV is out of reach at 20 MeV and strikes the only level of
   // 1H: one level is beyond its cone.
   const std::string beyond = "1H(12C,12C)1H at 20 MeV: 1 level beyond its largest angle at 150 deg (largest 4.818 deg)";
-  EXPECT_EQ("ferund: " + beyond + "\n" + " No levels in level_energy.dat for A = 29, Z = 15\n" +
-                " No levels in level_energy.dat for A = 0, Z = 0\n" +
+  EXPECT_EQ("ferund: " + beyond + "\n" + "ferund: No levels in level_energy.dat for A = 29, Z = 15\n" +
+                "ferund: No levels in level_energy.dat for A = 0, Z = 0\n" +
                 "ferund: 28Si(p,g)29P: no mass in wallet.dat for the residual (A = 29, Z = 15)\n",
             k.err);
   EXPECT_NE(std::string::npos, disk.files[kPlotFile].find("\n# " + beyond + "\n"));
@@ -168,7 +169,7 @@ TEST(CommandLine, CapacityNoteOncePerRunAndATableWithoutIt) {
   // 26Si: four open levels at each of 9001 angles, twice.
   const std::size_t sticks = 2 * 4 * 9001;
   EXPECT_EQ(
-      " Point capacity of 10000 reached; further points are not stored.\n"
+      "ferund: Point capacity of 10000 reached; further points are not stored.\n"
       "ferund: the stick table holds " +
           std::to_string(sticks - 10000) + " sticks beyond the plot's 10000\n",
       k.err);
@@ -202,10 +203,11 @@ TEST(CommandLine, LabelsLeftOutOnTheFittedPageAreCountedInAScriptedRunOnly) {
   disk.files[kLevelFile] = levels;
   const Outcome k = run_with(disk, {"--fit", "-l", "-E", "35", "-a", "15", "12C(p,p)"});
   ASSERT_EQ(0, k.status) << k.err;
-  const std::string note = " ferund: 12C(p,p): ";
-  const std::size_t at = k.err.find(note);
+  // Every note of a scripted run starts its line with the program's name.
+  const std::string note = "\nferund: 12C(p,p): ";
+  const std::size_t at = ("\n" + k.err).find(note);
   ASSERT_NE(std::string::npos, at) << k.err;
-  const std::string line = k.err.substr(at + 1, k.err.find('\n', at) - at - 1);
+  const std::string line = k.err.substr(at, k.err.find('\n', at) - at);
   EXPECT_NE(std::string::npos, line.find(" of 301 level labels left out for want of room")) << line;
   // The same words in the file.
   EXPECT_NE(std::string::npos, disk.files[kPlotFile].find("\n# " + line.substr(8) + "\n")) << line;
@@ -837,24 +839,26 @@ namespace {
 TEST(CurveFile, CurvesPastItsCapacityAreLeftOutAndCounted) {
   const CodeCheck check = check_code("12C(p,p)");
   ASSERT_TRUE(check.reaction);
-  SweptReaction r = swept_reaction(*check.reaction, 0);
+  ResolvedReaction r = resolved_reaction(*check.reaction, 0);
   const double u = 931.50201416015625;
   r.ground = {12 * u, (7.2889711 / 931.5 + 1) * u, (7.2889711 / 931.5 + 1) * u, 12 * u};
   r.residual_levels = {0, 4.43982, 7.65407, 9.641};
   std::vector<TypedAngle> angles;
   for (int i = 0; i <= 10; ++i) angles.push_back({i * 10.0, i * 10.0 * 3.141592653589793 / 180});
   const RunCurves all = run_curves({r}, 35, angles, 10);
-  EXPECT_EQ(4u, all.plot.curves.size());
+  EXPECT_EQ(4u, all.curves.size());
   EXPECT_EQ(44u, all.points);  // single-valued: one point an angle
   EXPECT_EQ(0u, all.left_out);
   // The room a curve needs is reckoned at its most, 2 x 11 + 1 points: 40
   // points hold two of these curves of 11, not a third.
   const RunCurves some = run_curves({r}, 35, angles, 10, 40);
-  EXPECT_EQ(2u, some.plot.curves.size());
+  EXPECT_EQ(2u, some.curves.size());
   EXPECT_EQ(2u, some.left_out);
   EXPECT_EQ(22u, some.points);
-  EXPECT_EQ("0.00", some.plot.curves[0].label);
-  EXPECT_EQ("4.44", some.plot.curves[1].label);
+  const CurvePlot plot = curve_plot(some, {r}, 35);
+  ASSERT_EQ(2u, plot.curves.size());
+  EXPECT_EQ("0.00", plot.curves[0].label);
+  EXPECT_EQ("4.44", plot.curves[1].label);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 
 #include "energyloss/stopping_table.h"
 #include "frontend/program.h"
+#include "frontend/session.h"
 #include "core/identify.h"
 #include "support/memory_disk.h"
 
@@ -324,14 +325,6 @@ TEST(StickRigidity, TheIonLacksItsChargeInElectrons) {
   }
 }
 
-TEST(SpectrographDetails, TheRigidityLineIsReplaced) {
-  EXPECT_EQ(with_spectrograph_lines("a\nbrho 1 T m", "charge 2\nbrho 0.5 T m"), "a\ncharge 2\nbrho 0.5 T m");
-  EXPECT_EQ(with_spectrograph_lines("a\nbrho 1 T m\nz", "X"), "a\nX\nz");
-  EXPECT_EQ(with_spectrograph_lines("brho none (neutral)", "X"), "X");
-  EXPECT_EQ(with_spectrograph_lines("a\nb", "X"), "a\nb\nX");
-  EXPECT_EQ(with_spectrograph_lines("", "X"), "X");
-}
-
 // ---------------------------------------------------------------------------
 // Whole runs.
 
@@ -420,13 +413,15 @@ TEST_F(WithTables, IdentificationOfRadiiBehindATarget) {
   std::string header, row;
   std::getline(rows, header);
   std::getline(rows, row);
-  EXPECT_EQ(header, "measured_cm,band,reaction,T_reaction_MeV,Ex_MeV,nearest_level_MeV,difference_keV");
+  EXPECT_EQ(header,
+            "measured_cm,beam_MeV,angle_deg,band,reaction,residual,ejectile_Ex_MeV,T_reaction_MeV,Ex_MeV,"
+            "nearest_level_MeV,difference_keV,within_tolerance");
   const std::vector<double> t_reaction = column(id.out, "T_reaction_MeV");
   const std::vector<double> found = column(id.out, "Ex_MeV");
   ASSERT_EQ(found.size(), 1u) << id.out;
   EXPECT_NEAR(t_reaction[0], t[0], 1e-7);
   EXPECT_NEAR(found[0], 0, 1e-6) << row;
-  EXPECT_THAT(row, HasSubstr(",0,\"12C(p,p)\"")) << row;
+  EXPECT_THAT(row, HasSubstr(",35,15,0,\"12C(p,p)\",12C,0,")) << row;
   EXPECT_THAT(row, HasSubstr(",0,")) << row;
 }
 

@@ -39,7 +39,6 @@ Partner without_mass(Partner p) {
   return p;
 }
 
-const std::string kCapacityLine = " " + stick_capacity_note() + "\n";
 
 // A note as the dialogue words it.
 std::string line(const SweepNote& note) { return sweep_note_line(note, "wallet.dat"); }
@@ -51,7 +50,6 @@ class Sweep : public ::testing::Test {
     in.angles = {rad(10)};
     in.ejectile_levels = {0};
     in.residual_levels = {0};
-    in.room = kStickCapacity;
   }
 
   void reaction(Partner target, Partner projectile, Partner ejectile, Partner residual) {
@@ -138,7 +136,6 @@ TEST_F(SiPT, AnEmptyListGivesNothing) {
     run();
     EXPECT_TRUE(out.sticks.empty());
     EXPECT_TRUE(out.notes.empty());
-    EXPECT_FALSE(out.capacity_reached);
     EXPECT_EQ(in.residual_levels, out.residual_levels_left);
   }
 }
@@ -307,7 +304,6 @@ TEST_F(Sweep, SticksFollowTheLoopNesting) {
           }
   EXPECT_EQ(i, out.sticks.size());
   EXPECT_TRUE(out.notes.empty());
-  EXPECT_FALSE(out.capacity_reached);
 }
 
 // Elastic scattering straight ahead transfers no momentum: the alpha of
@@ -525,7 +521,6 @@ TEST_F(Sweep, MissingMassesInSlotOrder) {
     EXPECT_EQ(m.lines, terminal());
     EXPECT_EQ("", plot());
     EXPECT_TRUE(out.sticks.empty());
-    EXPECT_FALSE(out.capacity_reached);
     EXPECT_EQ((std::vector<double>{0, 50}), out.residual_levels_left);
   }
   // The notes come even with nothing to sweep.
@@ -537,83 +532,48 @@ TEST_F(Sweep, MissingMassesInSlotOrder) {
 }
 
 // ---------------------------------------------------------------------------
-// The stick capacity.
+// A sink that wants no more sticks.
 
-TEST_F(SiPT, CapacityKeepsTheFirstSticks) {
-  in.residual_levels = {0, 1.7973};
-  in.angles.clear();
-  for (int i = 0; i < kListCapacity; ++i) in.angles.push_back(i * (kPi / kListCapacity));
-  run();
-  ASSERT_EQ(static_cast<std::size_t>(kStickCapacity), out.sticks.size());
-  EXPECT_TRUE(out.capacity_reached);
-  EXPECT_EQ(kCapacityLine, terminal());  // once, though ten thousand are turned away
-  EXPECT_EQ("", plot());
-  // The first ones are the ground state at every angle.
-  for (const Stick& s : out.sticks) ASSERT_EQ(0.0, s.residual_level);
-  EXPECT_EQ(combination(0, 0, 0, 35, in.angles.back()).at(0), out.sticks.back().energy);
-  // Sticks are only turned away: no level is struck for want of room.
-  EXPECT_EQ((std::vector<double>{0, 1.7973}), out.residual_levels_left);
-}
-
-// The room left over from earlier reactions of the run, filled exactly or
-// overrun by one.
-TEST_F(SiPT, RoomFilledExactlyNeedsNoNote) {
-  in.residual_levels = {0, 1.7973};
-  degrees({10, 20});  // four sticks
-  struct Room {
-    std::size_t room;
-    std::size_t stored;
-    bool reached;
-  };
-  const Room cases[] = {{5, 4, false}, {4, 4, false}, {3, 3, true}, {0, 0, true}};
-  for (const Room& r : cases) {
-    SCOPED_TRACE(r.room);
-    in.room = r.room;
-    run();
-    EXPECT_EQ(r.stored, out.sticks.size());
-    EXPECT_EQ(r.reached, out.capacity_reached);
-    EXPECT_EQ(r.reached ? kCapacityLine : "", terminal());
-  }
-}
-
-// A solution whose energy is not a finite number is not stored and, with no
-// room left, is not one too many either: a target so heavy that W squared
-// overflows.
+// A solution whose energy is not a finite number is no stick: a target so
+// heavy that W squared overflows.
 TEST_F(SiPT, EnergyNotFiniteIsNotStored) {
   in.partners[kTarget].mass_u = 1e300;
   ASSERT_EQ(Outcome::kSolutions, solved(0, 0, 0, 35, rad(10)).outcome);
   ASSERT_FALSE(std::isfinite(combination(0, 0, 0, 35, rad(10)).at(0)));
-  for (std::size_t room : {std::size_t{10}, std::size_t{0}}) {
-    SCOPED_TRACE(room);
-    in.room = room;
-    run();
-    EXPECT_TRUE(out.sticks.empty());
-    EXPECT_TRUE(out.notes.empty());
-    EXPECT_FALSE(out.capacity_reached);
-  }
+  run();
+  EXPECT_TRUE(out.sticks.empty());
+  EXPECT_TRUE(out.notes.empty());
+  std::size_t heard = 0;
+  out = sweep_reaction(in, [&heard](const Stick&) { return ++heard < 1; });
+  EXPECT_EQ(0u, heard);
 }
 
-// The notes keep the order in which the sweep met their causes.
+// The notes keep the order in which the sweep met their causes, whether
+// the sticks are still wanted or not.
 TEST_F(HalfMassTarget, NotesInTheOrderProduced) {
-  in.room = 1;
   struct Order {
     std::vector<double> degrees;
     std::string terminal, plot;
   };
   const Order cases[] = {
-      {{20, 40}, kCapacityLine + kLine30 + "\n", "#" + kLine30 + "\n"},
-      {{40, 20, 45}, kLine30 + "\n" + kCapacityLine + kLine30 + "\n", "#" + kLine30 + "\n#" + kLine30 + "\n"},
+      {{20, 40}, kLine30 + "\n", "#" + kLine30 + "\n"},
+      {{40, 20, 45}, kLine30 + "\n" + kLine30 + "\n", "#" + kLine30 + "\n#" + kLine30 + "\n"},
   };
   for (const Order& o : cases) {
     SCOPED_TRACE(o.terminal);
     in.angles.clear();
     for (double d : o.degrees) in.angles.push_back(rad(d));
-    run();
+    std::vector<Stick> heard;
+    out = sweep_reaction(in, [&heard](const Stick& st) {
+      heard.push_back(st);
+      return false;
+    });
     EXPECT_EQ(o.terminal, terminal());
     EXPECT_EQ(o.plot, plot());
-    ASSERT_EQ(1u, out.sticks.size());  // the forward branch at 20 degrees
-    EXPECT_EQ(1, out.sticks[0].rank);
-    EXPECT_EQ(rad(20), out.sticks[0].angle);
+    ASSERT_EQ(1u, heard.size());  // the forward branch at 20 degrees
+    EXPECT_EQ(1, heard[0].rank);
+    EXPECT_EQ(rad(20), heard[0].angle);
+    EXPECT_TRUE(out.sticks.empty());
   }
 }
 
@@ -630,22 +590,14 @@ class PastTheRoom : public HalfMassTarget {
     in.residual_levels = {0, 0.5, 25, 1};
     in.angles.clear();
     for (int d = 0; d <= 50; ++d) in.angles.push_back(rad(d));
-    in.room = std::numeric_limits<std::size_t>::max();
     run();
     plain = out;
   }
 
-  // The notes without the capacity note, and whether it came once.
-  std::vector<std::string> lines_besides_capacity(int& capacity_notes) const {
-    std::vector<std::string> lines;
-    capacity_notes = 0;
-    for (const SweepNote& n : out.notes) {
-      if (std::holds_alternative<CapacityReached>(n))
-        ++capacity_notes;
-      else
-        lines.push_back(line(n));
-    }
-    return lines;
+  std::vector<std::string> lines() const {
+    std::vector<std::string> v;
+    for (const SweepNote& n : out.notes) v.push_back(line(n));
+    return v;
   }
 
   static void expect_same(const Stick& want, const Stick& got) {
@@ -662,40 +614,41 @@ class PastTheRoom : public HalfMassTarget {
 };
 
 TEST_F(PastTheRoom, NotesAndStrikesAreThoseOfAPlainSweep) {
-  ASSERT_FALSE(plain.capacity_reached);
   ASSERT_GT(plain.sticks.size(), 200u);
   std::vector<std::string> plain_lines;
   for (const SweepNote& n : plain.notes) plain_lines.push_back(line(n));
   ASSERT_TRUE(std::any_of(plain.notes.begin(), plain.notes.end(),
                           [](const SweepNote& n) { return std::holds_alternative<BelowThreshold>(n); }));
+  // A sink that has had enough after `wanted` sticks: those are the plain
+  // sweep's first ones, and the notes and strikes are all there.
   const std::size_t last = plain.sticks.size() - 1;
-  for (const std::size_t room : {std::size_t{0}, std::size_t{1}, std::size_t{3}, std::size_t{50}, last}) {
-    SCOPED_TRACE(room);
-    in.room = room;
-    run();
-    int capacity_notes = 0;
-    EXPECT_EQ(plain_lines, lines_besides_capacity(capacity_notes));
-    EXPECT_EQ(1, capacity_notes);
-    EXPECT_TRUE(out.capacity_reached);
+  for (const std::size_t wanted : {std::size_t{1}, std::size_t{3}, std::size_t{50}, last, last + 1}) {
+    SCOPED_TRACE(wanted);
+    std::vector<Stick> heard;
+    out = sweep_reaction(in, [&](const Stick& st) {
+      heard.push_back(st);
+      return heard.size() < wanted;
+    });
+    EXPECT_EQ(plain_lines, lines());
     EXPECT_EQ(plain.residual_levels_left, out.residual_levels_left);
-    ASSERT_EQ(room, out.sticks.size());
-    for (std::size_t i = 0; i < room; ++i) expect_same(plain.sticks[i], out.sticks[i]);
+    EXPECT_TRUE(out.sticks.empty());
+    ASSERT_EQ(wanted, heard.size());
+    for (std::size_t i = 0; i < wanted; ++i) expect_same(plain.sticks[i], heard[i]);
   }
 }
 
-// A sink hears every stick as it is found, those beyond the room too, while
-// the result keeps the first ones.
+// A sink that always wants more hears every stick as it is found, and the
+// result keeps none of them.
 TEST_F(PastTheRoom, ASinkHearsEveryStick) {
-  in.room = 10;
   std::vector<Stick> heard;
-  out = sweep_reaction(in, [&heard](const Stick& s) { heard.push_back(s); });
+  out = sweep_reaction(in, [&heard](const Stick& st) {
+    heard.push_back(st);
+    return true;
+  });
   ASSERT_EQ(plain.sticks.size(), heard.size());
   for (std::size_t i = 0; i < heard.size(); ++i) expect_same(plain.sticks[i], heard[i]);
-  ASSERT_EQ(10u, out.sticks.size());
-  for (std::size_t i = 0; i < 10; ++i) expect_same(plain.sticks[i], out.sticks[i]);
-  int capacity_notes = 0;
-  EXPECT_EQ(plain.notes.size(), lines_besides_capacity(capacity_notes).size());
-  EXPECT_EQ(1, capacity_notes);
+  EXPECT_TRUE(out.sticks.empty());
+  EXPECT_EQ(plain.notes.size(), out.notes.size());
 }
 
 // A note sink hears the notes in the order a plain sweep keeps them, and the

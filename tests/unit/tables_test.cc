@@ -68,15 +68,29 @@ TEST(Tables, ColumnsInOrder) {
 TEST(Tables, FieldsAreTyped) {
   const CodeCheck check = check_code("2H(d,n)");
   ASSERT_TRUE(check.reaction);
-  SweptReaction r = swept_reaction(*check.reaction, 3);
+  ResolvedReaction r = resolved_reaction(*check.reaction, 3);
   r.ground = {1875.6, 1875.6, 939.6, 2808.4};
   Stick s;
   s.energy = 5;
   s.beam_energy = 10;
   s.angle = 0.3;
   s.band = 3;
+  // One stick of a neutral ejectile: one row, without a charge.
+  LineTable lines;
+  lines.sticks = {s};
+  lines.physics = {stick_physics(r.ground, s)};
+  StickPassage passage;
+  passage.beam_incident = passage.beam_at_reaction = 10;
+  passage.t_reaction = 5;
+  passage.t_out = 5;
+  lines.passages = {passage};
+  lines.angle_deg = {17.2};
+  lines.first_row = {0};
+  lines.row_stick = {0};
+  lines.row_charge = {0};
+  lines.row_rigidity = {std::nullopt};
   std::vector<Field> fields;
-  fill_row(stick_columns(), stick_row(r, s, 17.2, std::nullopt), fields);
+  fill_row(stick_columns(), StickRow{r, lines, 0}, fields);
   ASSERT_EQ(stick_columns().size(), fields.size());
   EXPECT_EQ(Field(std::int64_t{3}), fields[0]);
   EXPECT_EQ(Field(std::string_view("2H(d,n)")), fields[1]);
@@ -144,7 +158,6 @@ TEST(MergedNotes, OneLinePerBeamEnergyAndKind) {
   below.beam_energy = 5;
   below.threshold = 88.05336;
   notes.take(below);
-  notes.take(CapacityReached{});  // the run's, not the reaction's
   notes.finish();
   EXPECT_EQ((std::vector<std::string>{
                 "1H(16O,a)13N at 160 MeV: 1 level beyond its largest angle at 12 deg (largest 7.346 deg)",

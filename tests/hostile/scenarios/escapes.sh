@@ -84,7 +84,7 @@ sc_file_names_in_messages_are_escaped() {
   (cd "$W" && timeout "$RUN_LIMIT" "$FERUND" -E 35 -a 15 --levels $'x\e[31mRED' -o p.agr '28Si(p,t)' < /dev/null > "$O/out" 2> "$O/err")
   st=$?
   expect_status 0
-  expect_stderr $' No levels in x\\x1b[31mRED for A = 26, Z = 14\n No levels in x\\x1b[31mRED for A = 3, Z = 1\n'
+  expect_stderr $'ferund: No levels in x\\x1b[31mRED for A = 26, Z = 14\nferund: No levels in x\\x1b[31mRED for A = 3, Z = 1\n'
   no_raw
   [ -f "$W/"$'x\e[31mRED' ] && [ ! -s "$W/"$'x\e[31mRED' ] || fail "the empty level file was not created under its name"
   rm -f "$W/"$'x\e[31mRED' "$W/p.agr"

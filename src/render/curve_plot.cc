@@ -1,0 +1,29 @@
+// The curves of a run as the curve page draws them.
+#include <charconv>
+
+#include "render/curves.h"
+#include "render/fit.h"
+
+namespace ferund {
+
+CurvePlot curve_plot(const RunCurves& run, const std::vector<ResolvedReaction>& reactions, double beam_energy) {
+  CurvePlot plot;
+  // The beam energy as printf's %g writes it, whatever the locale.
+  char energy[32];
+  const auto r = std::to_chars(energy, energy + sizeof energy, beam_energy, std::chars_format::general, 6);
+  plot.title = "Ejectile energy against angle at " + std::string(energy, r.ptr) + " MeV";
+  for (const ResolvedReaction& reaction : reactions) plot.reaction_names.push_back(fit_reaction_name(reaction.reaction.code));
+  for (const LevelCurveLine& line : run.curves) {
+    Curve curve;
+    curve.reaction = line.reaction;
+    const ResolvedReaction& reaction = reactions.at(static_cast<std::size_t>(line.reaction));
+    curve.label = fit_label_text(line.excitation, 0, 1, reaction.residual_spin(line.excitation));
+    curve.points.reserve(line.points.size());
+    for (const LevelCurveLine::Point& p : line.points) curve.points.push_back({p.angle_deg, p.energy});
+    if (line.largest_angle) curve.largest_angle = CurvePoint{line.largest_angle->angle_deg, line.largest_angle->energy};
+    plot.curves.push_back(std::move(curve));
+  }
+  return plot;
+}
+
+}  // namespace ferund

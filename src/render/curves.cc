@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <limits>
+#include <locale>
 #include <sstream>
 
+#include "base/format.h"
 #include "render/grace_blocks.h"
 #include "render/svg_page.h"
 
@@ -39,17 +40,9 @@ constexpr double kPageHeight = 612;
 
 // A number as Grace and SVG read it back: the shortest form of 15
 // significant digits, which holds every printed value's double.
-std::string num(double value) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.15g", value);
-  return buf;
-}
+std::string num(double value) { return general_digits(value, 15); }
 
-std::string two_decimals(double value) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.2f", value);
-  return buf;
-}
+std::string two_decimals(double value) { return fixed_decimals(value, 2); }
 
 struct Range {
   double lo = std::numeric_limits<double>::infinity();
@@ -128,6 +121,10 @@ CurveAxes curve_axes(const CurvePlot& plot) {
 std::string curves_grace(const CurvePlot& plot) {
   const CurveAxes axes = curve_axes(plot);
   std::ostringstream out;
+  // The set numbers, colours and view corners go in through the stream: in
+  // the classic locale, so that a host's global locale cannot write
+  // "s1.000" or "0,15".
+  out.imbue(std::locale::classic());
   out << "# Grace project file\n#\n@version 50122\n@page size 792, 612\n";
   for (const std::string& line : plot.comments) out << comment_line(line);
   out << "@g0 on\n@g0 hidden false\n@g0 type XY\n@with g0\n"
@@ -190,9 +187,7 @@ std::string curves_svg(const CurvePlot& plot) {
   };
   const auto tick_text = [](double value, double step) {
     const int decimals = std::max(0, -static_cast<int>(std::floor(std::log10(step) + 1e-9)));
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, std::abs(value) < step * 1e-9 ? 0.0 : value);
-    return std::string(buf);
+    return fixed_decimals(std::abs(value) < step * 1e-9 ? 0.0 : value, decimals);
   };
   std::ostringstream out;
   const char* font = "font-family=\"Times New Roman, Times, serif\"";

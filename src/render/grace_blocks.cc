@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <sstream>
 
+#include "base/format.h"
 #include "base/lines.h"
 #include "render/fit.h"
 
@@ -92,11 +92,7 @@ std::string title_block(double beam_energy, double angle, std::string_view note)
   write_free(out, "@    string 0.234068627451, 0.882352941176");
   const std::string title = title_text(beam_energy, angle, note);
   std::string size_line = "@    string char size 1.000000";
-  if (!note.empty()) {
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "@    string char size %.6f", title_size(title, kTitleRoom));
-    size_line = buf;
-  }
+  if (!note.empty()) size_line = "@    string char size " + fixed_decimals(title_size(title, kTitleRoom), 6);
   string_style(out, "@    string rot 0", size_line);
   out << "@    string def \"" << grace_string_text(title) << "\"\n";
   return out.str();

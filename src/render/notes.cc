@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 
 #include "base/capacity.h"
 #include "base/fields.h"
+#include "base/format.h"
 #include "base/units.h"
 
 namespace ferund {
@@ -33,15 +33,10 @@ std::string plain(double value) {
   char buf[64];
   const auto r = std::to_chars(buf, buf + sizeof buf, value);
   if (r.ptr - buf <= 9) return std::string(buf, r.ptr);
-  std::snprintf(buf, sizeof buf, "%.6g", value);
-  return buf;
+  return general_digits(value, 6);
 }
 
-std::string three_decimals(double value) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.3f", value);
-  return buf;
-}
+std::string three_decimals(double value) { return fixed_decimals(value, 3); }
 
 std::string degrees(double radians) { return three_decimals(180 * radians / kPi); }
 

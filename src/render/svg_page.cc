@@ -1,9 +1,10 @@
 #include "render/svg_page.h"
 
 #include <cmath>
-#include <cstdio>
+#include <locale>
 #include <sstream>
 
+#include "base/format.h"
 #include "render/grace_blocks.h"
 
 namespace ferund {
@@ -22,11 +23,7 @@ double svg_y(double view_y) { return (1 - view_y) * kPageHeight; }
 
 // A coordinate with two decimals: a hundredth of a point is far below what
 // a screen or a printer shows.
-std::string number(double value) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.2f", value);
-  return buf;
-}
+std::string number(double value) { return fixed_decimals(value, 2); }
 
 double font_size(double char_size) { return char_size * kFitEm * kPageHeight; }
 
@@ -38,9 +35,7 @@ int tick_decimals(double major) {
 }
 
 std::string tick_label(double value, int decimals) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
-  std::string text = buf;
+  std::string text = fixed_decimals(value, decimals);
   if (text == "-0" || text.rfind("-0.", 0) == 0) {
     // -0.0 and the like read as 0.
     bool zero = true;
@@ -203,6 +198,7 @@ std::string svg_text(std::string_view text) {
 
 std::string svg_head(std::string_view title) {
   std::ostringstream out;
+  out.imbue(std::locale::classic());  // the page size goes in through the stream
   out << "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
       << "<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" \"http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd\">\n"
       << "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" << kPageWidth << "pt\" height=\""

@@ -6,6 +6,8 @@
 #include <limits>
 #include <sstream>
 
+#include "comma_locale.h"
+
 namespace ferund {
 namespace {
 
@@ -78,9 +80,10 @@ TEST(Lines, FreeFormLineHasOneLeadingBlank) {
 
 TEST(Lines, DecimalCommaLocaleChangesNothing) {
   // A user's locale must not turn the point into a comma.
-  const char* set = std::setlocale(LC_ALL, "de_DE.UTF-8");
+  if (CommaLocale::get().name().empty()) GTEST_SKIP() << CommaLocale::get().reason();
+  InCommaLocale comma(InCommaLocale::kCLibrary);
+  ASSERT_STREQ(std::localeconv()->decimal_point, ",");
   EXPECT_EQ("   12.5000", fixed_field(12.5, 10, 4));
-  if (set) std::setlocale(LC_ALL, "C");
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 // The curves of a run as the curve page draws them.
-#include <charconv>
-
+#include "base/format.h"
 #include "render/curves.h"
 #include "render/fit.h"
 
@@ -8,10 +7,7 @@ namespace ferund {
 
 CurvePlot curve_plot(const RunCurves& run, const std::vector<ResolvedReaction>& reactions, double beam_energy) {
   CurvePlot plot;
-  // The beam energy as printf's %g writes it, whatever the locale.
-  char energy[32];
-  const auto r = std::to_chars(energy, energy + sizeof energy, beam_energy, std::chars_format::general, 6);
-  plot.title = "Ejectile energy against angle at " + std::string(energy, r.ptr) + " MeV";
+  plot.title = "Ejectile energy against angle at " + general_digits(beam_energy, 6) + " MeV";
   for (const ResolvedReaction& reaction : reactions) plot.reaction_names.push_back(fit_reaction_name(reaction.reaction.code));
   for (const LevelCurveLine& line : run.curves) {
     Curve curve;

@@ -1,7 +1,6 @@
 #include "render/stick_page.h"
 
-#include <charconv>
-
+#include "base/format.h"
 #include "base/units.h"
 #include "kinematics/rigidity.h"
 #include "render/tables.h"
@@ -11,13 +10,7 @@ namespace {
 
 constexpr double kDegreesPerRadian = 180 / kPi;
 
-// A number with `decimals` decimals, as printf's %.*f has it in the C
-// locale, whatever locale the process has.
-std::string fixed(double value, int decimals) {
-  char buf[400];
-  const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
-  return r.ec == std::errc() ? std::string(buf, r.ptr) : std::string();
-}
+std::string fixed(double value, int decimals) { return fixed_decimals(value, decimals); }
 
 std::string rigidity_line(const PageView& view, int charge, const std::optional<double>& rigidity) {
   if (!view.spectrograph) return "brho " + (rigidity ? fixed(*rigidity, 6) + " T m" : std::string("none (neutral)"));

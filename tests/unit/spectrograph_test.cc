@@ -8,7 +8,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <utility>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -327,6 +330,78 @@ TEST(StickRigidity, TheIonLacksItsChargeInElectrons) {
 
 // ---------------------------------------------------------------------------
 // Whole runs.
+
+// The hover text of a page without a spectrograph shows the table's B rho:
+// the triton ion (the atom less one electron) at the stick's energy, not
+// the atom's momentum.
+TEST(SpectrographDetails, TheHoverTextShowsTheTablesRigidity) {
+  MemoryDisk disk = basic_disk();
+  const Outcome k = run_with(disk, {"-E", "35", "-a", "15", "-o", "page.svg", "--table", "sticks.csv", "28Si(p,t)"});
+  ASSERT_EQ(0, k.status) << k.err;
+  const std::vector<double> t = column(disk.files["sticks.csv"], "T_lab_MeV");
+  const std::vector<double> brho = column(disk.files["sticks.csv"], "brho_Tm");
+  ASSERT_EQ(t.size(), 4u);
+  ASSERT_EQ(brho.size(), t.size());
+  const double triton_ion_mev = (14.949811 / 931.5 + 3 - 0.000548579909065) * 931.50201416015625;
+  const std::string& svg = disk.files["page.svg"];
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    EXPECT_NEAR(brho[i], si_rigidity(t[i], triton_ion_mev, 1), 1e-12);
+    char shown[64];
+    std::snprintf(shown, sizeof shown, "\nbrho %.6f T m", brho[i]);
+    EXPECT_THAT(svg, HasSubstr(shown)) << i;
+  }
+  // 0.898621, the atom's momentum, is what the hover text said before.
+  EXPECT_THAT(svg, HasSubstr("\nbrho 0.898540 T m"));
+}
+
+// A rigidity measured without a target is read at every beam energy and
+// angle of the run, each with its own excitation, and the tolerance decides
+// which of them are near a level.
+TEST(SpectrographIdentify, EveryBeamEnergyAndAngleWithTheTolerance) {
+  // The masses of 28Si(p,t)26Si as the basic mass table has them (u), the
+  // triton ion less one electron; the missing mass of the residual from
+  // four-momentum conservation, written here on its own.
+  const double u = 931.50201416015625, me = 0.000548579909065;
+  const double m_si28 = (-21.49280 / 931.5 + 28) * u, m_p = (7.2889711 / 931.5 + 1) * u,
+               m_t = (14.949811 / 931.5 + 3) * u, m_si26 = (-7.141003 / 931.5 + 26) * u;
+  const double brho = 0.6, c = 299.792458;
+  const double p3 = brho * c, t3 = std::hypot(p3, m_t - me * u) - (m_t - me * u);
+  const auto excitation = [&](double beam, double degrees) {
+    const double p_beam = std::sqrt(beam * (beam + 2 * m_p)), p_t = std::sqrt(t3 * (t3 + 2 * m_t));
+    const double e4 = beam + m_p + m_si28 - (t3 + m_t);
+    const double along = p_beam - p_t * std::cos(rad(degrees)), across = p_t * std::sin(rad(degrees));
+    return std::sqrt(e4 * e4 - along * along - across * across) - m_si26;
+  };
+  for (const double tolerance : {5.0, 500.0}) {
+    SCOPED_TRACE(tolerance);
+    MemoryDisk disk = basic_disk();
+    const Outcome k = run_with(disk, {"-E", "35,30", "-a", "15,20", "--axis", "brho", "--identify", "0.6",
+                                      "--tolerance", std::to_string(tolerance), "-o", "page.agr", "28Si(p,t)"});
+    ASSERT_EQ(0, k.status) << k.err;
+    std::istringstream lines(k.out);
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line,
+              "measured_Tm,beam_MeV,angle_deg,band,reaction,residual,ejectile_Ex_MeV,T_reaction_MeV,Ex_MeV,"
+              "nearest_level_MeV,difference_keV,within_tolerance");
+    const std::vector<double> beams = column(k.out, "beam_MeV"), angles = column(k.out, "angle_deg"),
+                              ex = column(k.out, "Ex_MeV"), t_reaction = column(k.out, "T_reaction_MeV");
+    ASSERT_EQ(beams.size(), 4u) << k.out;
+    std::vector<std::pair<double, double>> seen;
+    for (std::size_t i = 0; i < beams.size(); ++i) {
+      seen.emplace_back(beams[i], angles[i]);
+      EXPECT_NEAR(t_reaction[i], t3, 1e-9);
+      EXPECT_NEAR(ex[i], excitation(beams[i], angles[i]), 1e-6) << beams[i] << " MeV, " << angles[i] << " deg";
+    }
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, (std::vector<std::pair<double, double>>{{30, 15}, {30, 20}, {35, 15}, {35, 20}}));
+    // At 30 MeV the reading lies 257 and 303 keV above the 1.797 MeV level:
+    // within 500 keV, not within 5; at 35 MeV it is 3.2 MeV from any level.
+    std::size_t within = 0;
+    for (std::getline(lines, line); lines; std::getline(lines, line)) within += line.ends_with(",yes");
+    EXPECT_EQ(within, tolerance > 100 ? 2u : 0u);
+  }
+}
 
 std::size_t count(const std::string& text, const std::string& what) {
   std::size_t n = 0;

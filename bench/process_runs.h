@@ -25,6 +25,16 @@ struct Outcome {
   double peak_mb = 0;  // peak resident set
 };
 
+// The peak resident set of a waited-for process in MB: ru_maxrss counts
+// KiB on Linux and the BSDs, bytes on macOS.
+inline double peak_mb_of(const struct rusage& usage) {
+#if defined(__APPLE__)
+  return static_cast<double>(usage.ru_maxrss) / (1024 * 1024);
+#else
+  return static_cast<double>(usage.ru_maxrss) / 1024;
+#endif
+}
+
 // Runs `argv` in `dir` with standard input, output and error on /dev/null.
 inline Outcome run_once(const std::filesystem::path& dir, const std::vector<std::string>& argv) {
   std::vector<char*> args;
@@ -49,7 +59,7 @@ inline Outcome run_once(const std::filesystem::path& dir, const std::vector<std:
   Outcome o;
   o.ok = waited && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   o.seconds = std::chrono::duration<double>(stop - start).count();
-  o.peak_mb = static_cast<double>(usage.ru_maxrss) / 1024;  // KiB on Linux
+  o.peak_mb = peak_mb_of(usage);
   return o;
 }
 

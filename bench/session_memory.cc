@@ -70,7 +70,11 @@ int main(int argc, char** argv) {
     std::printf("FAIL: the session did not end with exit status 0\n");
     return 1;
   }
-  const double mb = static_cast<double>(usage.ru_maxrss) / 1024;  // ru_maxrss is in KiB on Linux
+#if defined(__APPLE__)
+  const double mb = static_cast<double>(usage.ru_maxrss) / (1024 * 1024);  // ru_maxrss is in bytes on macOS
+#else
+  const double mb = static_cast<double>(usage.ru_maxrss) / 1024;  // and in KiB on Linux and the BSDs
+#endif
   std::printf("peak resident set of a ten-reaction full-data session: %.2f MB (target <= %.0f MB: %s)\n", mb, kTargetMB,
               mb <= kTargetMB ? "met" : "MISSED");
   return 0;

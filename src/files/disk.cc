@@ -2,7 +2,13 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#if defined(__linux__)
 #include <sys/random.h>
+#elif defined(__APPLE__) || defined(__FreeBSD__) || defined(__OpenBSD__) || defined(__NetBSD__) || \
+    defined(__DragonFly__)
+#include <stdlib.h>  // arc4random_buf
+#define FERUND_HAVE_ARC4RANDOM 1
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -117,13 +123,37 @@ void untrack(int slot) {
   std::atomic_signal_fence(std::memory_order_seq_cst);
 }
 
+// A seed from the system's random source: getrandom on Linux,
+// arc4random_buf on macOS and the BSDs, /dev/urandom elsewhere. False when
+// none gives one.
+bool system_seed(std::uint64_t& seed) {
+#if defined(__linux__)
+  return ::getrandom(&seed, sizeof seed, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof seed);
+#elif defined(FERUND_HAVE_ARC4RANDOM)
+  ::arc4random_buf(&seed, sizeof seed);
+  return true;
+#else
+  const Descriptor fd(::open("/dev/urandom", O_RDONLY | O_CLOEXEC | O_NOCTTY));
+  if (fd.get() < 0) return false;
+  std::size_t have = 0;
+  char* const into = reinterpret_cast<char*>(&seed);
+  while (have < sizeof seed) {
+    const ssize_t got = ::read(fd.get(), into + have, sizeof seed - have);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    have += static_cast<std::size_t>(got);
+  }
+  return true;
+#endif
+}
+
 // Six characters for a temporary name, as mkstemp makes them; a name taken
 // already is drawn again.
 std::string random_suffix() {
   static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   static std::uint64_t state = 0;
   std::uint64_t seed = 0;
-  if (::getrandom(&seed, sizeof seed, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof seed)) {
+  if (!system_seed(seed)) {
     struct timespec now {};
     ::clock_gettime(CLOCK_REALTIME, &now);
     seed = static_cast<std::uint64_t>(now.tv_nsec) ^ (static_cast<std::uint64_t>(now.tv_sec) << 30) ^

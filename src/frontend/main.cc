@@ -61,12 +61,23 @@ constexpr bool kSanitized = false;
 // which stay ignored. SIGPIPE is ignored: a write to a closed pipe is a
 // failed write, reported with its reason. SIGXFSZ is ignored: a file over
 // the size limit is a write that fails with EFBIG, reported as such.
+// SIGSTKFLT and SIGPWR are Linux's own, and macOS has no real-time
+// signals: each of these is handled where the system has it.
 void handle_signals() {
-  std::vector<int> ending = {SIGHUP,  SIGINT,    SIGQUIT, SIGTRAP,   SIGABRT, SIGUSR1, SIGUSR2, SIGALRM,
-                             SIGTERM, SIGSTKFLT, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
+  std::vector<int> ending = {SIGHUP,    SIGINT,    SIGQUIT, SIGTRAP, SIGABRT, SIGUSR1, SIGUSR2, SIGALRM, SIGTERM,
+#ifdef SIGSTKFLT
+                             SIGSTKFLT,
+#endif
+                             SIGXCPU,   SIGVTALRM, SIGPROF, SIGIO,
+#ifdef SIGPWR
+                             SIGPWR,
+#endif
+                             SIGSYS};
   if (!kSanitized)
     for (int s : {SIGILL, SIGBUS, SIGFPE, SIGSEGV}) ending.push_back(s);
+#if defined(SIGRTMIN) && defined(SIGRTMAX)
   for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) ending.push_back(s);
+#endif
   struct sigaction action {};
   action.sa_handler = on_signal;
   sigemptyset(&action.sa_mask);

@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#if defined(__linux__)
 #include <sys/sysmacros.h>
+#endif
 #include <unistd.h>
 
 #include <algorithm>
@@ -277,9 +279,13 @@ TEST_F(DirectoryCreate, ReplacedFileKeepsItsMode) {
 // before any file is renamed.
 TEST_F(DirectoryCreate, OutputsCommitTogetherOrNotAtAll) {
   // A full device of the test's own (never the system's, which a faulty
-  // output could rename over).
+  // output could rename over): Linux's, device 1, 7.
+#if defined(__linux__)
   if (::mknod((dir_ / "full").c_str(), S_IFCHR | 0600, makedev(1, 7)) != 0)
     GTEST_SKIP() << "cannot make a device node (not root)";
+#else
+  GTEST_SKIP() << "no full device to make here";
+#endif
   write("plot", "old plot\n");
   write("table", "old table\n");
   DirectoryDisk disk(dir_.string());

@@ -590,6 +590,30 @@ TEST(LevelQuickPath, ReadsEveryShapeAsTheFullRuleAtEveryOffset) {
   }
 }
 
+TEST(LevelQuickPath, ReadsAnyByteInAnyPlaceOfARecordAsTheFullRule) {
+  // The quick path classifies bytes by range and by mask: a byte next to a
+  // class it takes ('/' and ':' around the digits, '-' and '/' around the
+  // point, the control bytes around tab, line end and carriage return, '!'
+  // after the blank, bytes above 127) must not be taken for one. Every byte
+  // value stands in for each byte of a common record in turn, the record
+  // once inside the first 64-byte window and once running past its end.
+  const std::string record = "28 14 1779.03\n";
+  std::string after;
+  for (int i = 0; i < 12; ++i) after += "29 14 " + std::to_string(i) + "\n";
+  for (int lead : {0, 44}) {
+    const std::string before = "1 1 " + std::string(static_cast<std::size_t>(lead + 1), '0') + "\n28 14 0\n";
+    for (std::size_t at = 0; at < record.size(); ++at) {
+      for (int byte = 0; byte < 256; ++byte) {
+        std::string changed = record;
+        changed[at] = static_cast<char>(byte);
+        SCOPED_TRACE("byte " + std::to_string(byte) + " at " + std::to_string(at) + " of \"28 14 1779.03\", behind " +
+                     std::to_string(lead + 6) + " bytes");
+        expect_paths_agree(before + changed + after);
+      }
+    }
+  }
+}
+
 TEST(LevelQuickPath, ReadsTheLimitAsTheFullRule) {
   const char* const tails[] = {"2 1 5\n",  "2 1 5\n2 1 6\n2 1 7\n", "2 1 5\n3*1,,/ A Z E\n", "2 1 5x\n",
                                "2 1 5\n7", "2 1 5\n\n \t\n\r\n",    "2 1 5 3+ extra\n",      "2 1\n5 rest\n"};

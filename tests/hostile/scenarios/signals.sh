@@ -57,6 +57,10 @@ sc_sigusr2_while_waiting() { stop_by USR2; }
 sc_sigalrm_while_waiting() { stop_by ALRM; }
 sc_sigxcpu_while_waiting() { stop_by XCPU; }
 sc_sigrtmin_while_waiting() { stop_by RTMIN; }
+# The signals that only some systems have (skipped where this one lacks them).
+sc_sigrtmax_while_waiting() { stop_by RTMAX; }
+sc_sigstkflt_while_waiting() { stop_by STKFLT; }
+sc_sigpwr_while_waiting() { stop_by PWR; }
 
 # A signal ignored when the program starts stays ignored: under nohup a SIGHUP does not end the run,
 # which then finishes as the plain run.

@@ -192,9 +192,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 // The parse in the empty directory, and whether it stayed empty; the
 // fuzzer's own directory is current again after it, for its corpus and
 // findings.
-ferund::ParsedCommandLine parse_in_empty_directory(const std::vector<std::string>& args, bool& touched) {
+ferund::Result<ferund::Options> parse_in_empty_directory(const std::vector<std::string>& args, bool& touched) {
   if (fchdir(g_empty) != 0) std::abort();
-  ferund::ParsedCommandLine parsed = ferund::parse_command_line(args);
+  ferund::Result<ferund::Options> parsed = ferund::parse_command_line(args);
   touched = !directory_empty();
   if (fchdir(g_home) != 0) std::abort();
   return parsed;
@@ -213,21 +213,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   bool touched = false;
-  const ferund::ParsedCommandLine parsed = parse_in_empty_directory(args, touched);
+  const ferund::Result<ferund::Options> parsed = parse_in_empty_directory(args, touched);
   if (touched) fault("the parse touched a file", args);
-  const ferund::ParsedCommandLine again = ferund::parse_command_line(args);
-  if (parsed.options.has_value() != again.options.has_value() || parsed.error != again.error ||
-      (parsed.options && parsed.options->codes != again.options->codes))
+  const ferund::Result<ferund::Options> again = ferund::parse_command_line(args);
+  if (parsed.ok() != again.ok() || parsed.error() != again.error() || (parsed && parsed->codes != again->codes))
     fault("two parses of the same arguments differ", args);
 
   const auto operands = expected_operands(args);
-  if (parsed.options) {
-    if (!parsed.error.empty()) fault("options with an error", args, parsed.error);
+  if (parsed) {
+    if (!parsed.error().empty()) fault("options with an error", args, parsed.error());
     if (!operands) fault("malformed options accepted", args);
-    check_options(*parsed.options, args, *operands);
+    check_options(*parsed, args, *operands);
     return 0;
   }
-  if (parsed.error.empty()) fault("a usage error without a reason", args);
+  if (parsed.error().empty()) fault("a usage error without a reason", args);
 
   // The whole program on a usage error: status 2, the reason on the error
   // stream, nothing on standard output and every file as it was.
@@ -237,11 +236,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::istringstream in("35\n15\n1H(p,p)\nn\nn\n");
   std::ostringstream out, err;
   const int status = ferund::run_program(args, in, out, err, disk);
-  if (status != 2) fault("a usage error without exit status 2", args, parsed.error);
+  if (status != 2) fault("a usage error without exit status 2", args, parsed.error());
   if (!out.str().empty()) fault("a usage error wrote to standard output", args, out.str());
   if (err.str().rfind("ferund: ", 0) != 0) fault("a usage error without its message", args, err.str());
   if (disk.files.size() != 2 || disk.files[ferund::kWalletFile] != kWallet ||
       disk.files[ferund::kLevelFile] != kLevels || !disk.unfinished.empty())
-    fault("a usage error wrote a file", args, parsed.error);
+    fault("a usage error wrote a file", args, parsed.error());
   return 0;
 }

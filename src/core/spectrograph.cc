@@ -1,130 +1,24 @@
 #include "core/spectrograph.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <limits>
 
-#include "base/decimal.h"
 #include "base/fields.h"
 #include "base/failure.h"
 #include "base/units.h"
 #include "energyloss/stopping_table.h"
 #include "files/file_bytes.h"
 #include "input/nuclide.h"
-#include "kinematics/observables.h"
-#include "kinematics/rigidity.h"
 
 namespace ferund {
 namespace {
-
-constexpr std::string_view kNames[] = {"axis", "field", "window", "target", "tilt", "stopping"};
 
 std::string reaction_text(std::size_t i, const std::string& code) {
   return "reaction " + std::to_string(i + 1) + " \"" + code + "\"";
 }
 
-std::optional<double> number(std::string_view text) { return decimal_to_double(text); }
-
-std::vector<std::string> split(const std::string& text, char separator) {
-  std::vector<std::string> parts;
-  std::size_t from = 0;
-  for (;;) {
-    const std::size_t at = text.find(separator, from);
-    parts.push_back(text.substr(from, at == std::string::npos ? std::string::npos : at - from));
-    if (at == std::string::npos) return parts;
-    from = at + 1;
-  }
-}
-
 double radians(double degrees) { return degrees * kPi / 180; }
 
 }  // namespace
-
-std::string apply_spectrograph_option(std::string_view name, const std::string& value, SpectrographOptions& options) {
-  const std::string option = "--" + std::string(name);
-  if (name == "axis") {
-    if (value == "energy") {
-      options.axis = SpectrographAxis::kEnergy;
-    } else if (value == "brho") {
-      options.axis = SpectrographAxis::kRigidity;
-    } else if (value == "rho") {
-      options.axis = SpectrographAxis::kRadius;
-    } else {
-      return option + ": \"" + value + "\" is none of energy, brho and rho";
-    }
-    options.axis_given = true;
-    return {};
-  }
-  if (name == "field") {
-    const auto b = number(value);
-    if (!b || !(*b > 0) || !std::isfinite(*b)) return option + ": \"" + value + "\" is no field above 0 tesla";
-    options.field = *b;
-    return {};
-  }
-  if (name == "window") {
-    const std::vector<std::string> ends = split(value, ':');
-    const auto lo = ends.size() == 2 ? number(ends[0]) : std::nullopt;
-    const auto hi = ends.size() == 2 ? number(ends[1]) : std::nullopt;
-    if (!lo || !hi || !std::isfinite(*lo) || !std::isfinite(*hi))
-      return option + ": \"" + value + "\" is not MIN:MAX, two numbers in the axis's unit";
-    if (!(*lo < *hi)) return option + ": \"" + value + "\" needs MIN below MAX";
-    options.window = SpectrographOptions::Window{*lo, *hi};
-    return {};
-  }
-  if (name == "target") {
-    ParsedTarget parsed = parse_target(value);
-    if (!parsed.target) return "--" + parsed.error;
-    options.target = value;
-    options.layout = std::move(parsed.target);
-    return {};
-  }
-  if (name == "tilt") {
-    const auto t = number(value);
-    if (!t || !(std::abs(*t) < 90)) return option + ": \"" + value + "\" is no angle above -90 and below 90 degrees";
-    options.tilt = *t;
-    return {};
-  }
-  if (name == "stopping") {
-    const std::size_t equals = value.find('=');
-    StoppingBinding binding;
-    if (equals != std::string::npos) {
-      binding.material = value.substr(0, equals);
-      binding.files = split(value.substr(equals + 1), ',');
-    }
-    const bool empty_file =
-        std::any_of(binding.files.begin(), binding.files.end(), [](const std::string& f) { return f.empty(); });
-    if (equals == std::string::npos || binding.material.empty() || binding.files.empty() || empty_file)
-      return option + ": \"" + value + "\" is not NAME=FILE[,FILE...]";
-    options.stopping.push_back(std::move(binding));
-    return {};
-  }
-  return option + ": not an option of the spectrograph";
-}
-
-std::string check_spectrograph_options(const SpectrographOptions& options, const std::vector<Reaction>& reactions,
-                                       const std::vector<std::string>& codes) {
-  const bool given[] = {options.axis_given,         options.field.has_value(), options.window.has_value(),
-                        options.target.has_value(), options.tilt.has_value(),  !options.stopping.empty()};
-  if (codes.empty()) {
-    for (std::size_t k = 0; k < std::size(kNames); ++k)
-      if (given[k]) return "--" + std::string(kNames[k]) + " needs reactions on the command line";
-    return {};
-  }
-  if (options.axis == SpectrographAxis::kRadius && !options.field)
-    return "--axis rho needs --field TESLA, the field that bends the ejectile";
-  if (options.field && options.axis != SpectrographAxis::kRadius) return "--field goes with --axis rho";
-  if (options.tilt && !options.target) return "--tilt needs --target";
-  if (!options.stopping.empty() && !options.target) return "--stopping needs --target";
-  if (options.axis != SpectrographAxis::kEnergy) {
-    for (std::size_t i = 0; i < reactions.size(); ++i)
-      if (reactions[i].ejectile.z == 0)
-        return std::string("--axis ") + (options.axis == SpectrographAxis::kRadius ? "rho" : "brho") + ": " +
-               reaction_text(i, codes[i]) + " has a neutral ejectile, which a magnet does not bend";
-  }
-  return {};
-}
 
 Spectrograph::Prepared Spectrograph::prepare(const SpectrographOptions& options, const std::vector<Reaction>& reactions,
                                              const std::vector<std::string>& codes, const std::vector<double>& energies,

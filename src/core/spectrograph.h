@@ -45,15 +45,6 @@ struct SpectrographOptions {
   bool in_use() const { return axis != SpectrographAxis::kEnergy || window || target; }
 };
 
-// Takes the value of the option `name` (without "--": axis, field, window,
-// target, tilt, stopping) into `options`; the reason when it is unusable.
-std::string apply_spectrograph_option(std::string_view name, const std::string& value, SpectrographOptions& options);
-// The options together and against the reactions (`codes` as typed): the
-// reason of a usage error, empty when they go together. Without reactions
-// (the dialogue) every spectrograph option is refused.
-std::string check_spectrograph_options(const SpectrographOptions& options, const std::vector<Reaction>& reactions,
-                                       const std::vector<std::string>& codes);
-
 // A scripted run's spectrograph, its tables read.
 class Spectrograph {
  public:

@@ -75,57 +75,54 @@ std::string number_text(double value) {
   return std::string(buf, r.ptr);
 }
 
-std::optional<double> read_item(const std::string& word, double*, std::string& error) {
+Result<double> read_item(const std::string& word, double*) {
   const auto v = decimal_to_double(word);
-  if (!v) error = "\"" + word + "\" is not a number";
-  return v;
+  if (!v) return failed("\"" + word + "\" is not a number");
+  return *v;
 }
 
-std::optional<int> read_item(const std::string& word, int*, std::string& error) {
+Result<int> read_item(const std::string& word, int*) {
   int v = 0;
   const auto r = std::from_chars(word.data(), word.data() + word.size(), v);
-  if (word.empty() || r.ec != std::errc() || r.ptr != word.data() + word.size()) {
-    error = "\"" + word + "\" is not an integer";
-    return std::nullopt;
-  }
+  if (word.empty() || r.ec != std::errc() || r.ptr != word.data() + word.size())
+    return failed("\"" + word + "\" is not an integer");
   return v;
 }
 
-// The comma items of a LIST, each a value or a range, into `values`; the
-// reason when the text is no LIST.
+// The comma items of a LIST, each a value or a range.
 template <class T>
-std::string parse_list(const std::string& text, std::vector<T>& values) {
+Result<std::vector<T>> parse_list(const std::string& text) {
   const std::size_t room = static_cast<std::size_t>(kListCapacity);
-  std::string error;
+  std::vector<T> values;
   for (const std::string& item : split(text, ',')) {
     const std::vector<std::string> range = split(item, ':');
     if (range.size() == 1) {
-      const auto v = read_item(item, static_cast<T*>(nullptr), error);
-      if (!v) return error;
-      if (values.size() == room) return too_many();
+      const Result<T> v = read_item(item, static_cast<T*>(nullptr));
+      if (!v) return failed(v.error());
+      if (values.size() == room) return failed(too_many());
       values.push_back(*v);
       continue;
     }
-    if (range.size() != 3) return "\"" + item + "\" is neither a value nor a range START:STOP:STEP";
+    if (range.size() != 3) return failed("\"" + item + "\" is neither a value nor a range START:STOP:STEP");
     T bound[3];
     for (std::size_t k = 0; k < 3; ++k) {
-      const auto v = read_item(range[k], static_cast<T*>(nullptr), error);
-      if (!v) return error;
+      const Result<T> v = read_item(range[k], static_cast<T*>(nullptr));
+      if (!v) return failed(v.error());
       bound[k] = *v;
     }
     const T start = bound[0], stop = bound[1], step = bound[2];
-    if (!(step > 0) || stop < start) return "range \"" + item + "\" needs START <= STOP and a STEP above 0";
+    if (!(step > 0) || stop < start) return failed("range \"" + item + "\" needs START <= STOP and a STEP above 0");
     // The steps from START that stay within STOP; a step that misses STOP
     // by rounding only still meets it.
     std::size_t steps = 0;
     if constexpr (std::is_same_v<T, double>) {
       const double ratio = (stop - start) / step;
       const double whole = std::floor(ratio + 1e-9 * (1 + ratio));
-      if (!(whole < static_cast<double>(room - values.size()))) return too_many();
+      if (!(whole < static_cast<double>(room - values.size()))) return failed(too_many());
       steps = static_cast<std::size_t>(whole);
     } else {
       const std::int64_t whole = (static_cast<std::int64_t>(stop) - start) / step;
-      if (whole >= static_cast<std::int64_t>(room - values.size())) return too_many();
+      if (whole >= static_cast<std::int64_t>(room - values.size())) return failed(too_many());
       steps = static_cast<std::size_t>(whole);
     }
     for (std::size_t i = 0; i <= steps; ++i) {
@@ -135,7 +132,7 @@ std::string parse_list(const std::string& text, std::vector<T>& values) {
         values.push_back(static_cast<int>(start + static_cast<std::int64_t>(i) * step));
     }
   }
-  return {};
+  return values;
 }
 
 // Where the code ends: the end of its residual token (the token
@@ -155,82 +152,70 @@ bool nucleus_or_particle(const Nuclide& n) {
   return n.a >= 1 && n.z >= 0 && n.z <= n.a;
 }
 
-// The verdict on one reaction code given as an argument: the reaction, or
-// the reason it cannot run.
-struct ArgumentCheck {
-  std::optional<Reaction> reaction;
-  std::string reason;
-};
-
-ArgumentCheck check_argument(const std::string& code) {
-  ArgumentCheck result;
+// The reaction of one code given as an argument, or the reason it cannot
+// run.
+Result<Reaction> check_argument(const std::string& code) {
   CodeCheck check = check_code(code);
-  if (!check.reaction) {
-    result.reason = check.reason;
-    return result;
-  }
+  if (!check.reaction) return failed(check.reason);
   // The dialogue reads the first 25 characters of a line up to the blank
   // after the residual; an argument is one code and nothing else.
   const std::optional<Tokens> tokens = tokenize(code);
   const std::size_t extra = tokens ? code.find_first_not_of(' ', code_end(*tokens)) : 0;
-  if (extra != std::string::npos) {
-    result.reason =
-        "text after the code: \"" + code.substr(extra) + "\" (give each reaction as an argument of its own)";
-    return result;
-  }
+  if (extra != std::string::npos)
+    return failed("text after the code: \"" + code.substr(extra) + "\" (give each reaction as an argument of its own)");
   const Nuclide& r = check.reaction->residual;
-  if (!nucleus_or_particle(r)) {
-    result.reason =
-        "the residual, A = " + std::to_string(r.a) + ", Z = " + std::to_string(r.z) + ", is no nucleus or particle";
-    return result;
-  }
-  result.reaction = std::move(check.reaction);
-  return result;
+  if (!nucleus_or_particle(r))
+    return failed("the residual, A = " + std::to_string(r.a) + ", Z = " + std::to_string(r.z) +
+                  ", is no nucleus or particle");
+  return std::move(*check.reaction);
 }
 
-// One option with its value into `options`; the reason when the value is
-// unusable.
-std::string apply(const OptionKind& option, const std::string& value, Options& options) {
+// One option with its value into `options`, or why the value is unusable.
+Checked apply(const OptionKind& option, const std::string& value, Options& options) {
   const std::string name = "--" + std::string(option.name);
-  auto file_name = [&](std::string& into) {
-    if (value.empty()) return name + ": the file name is empty";
+  auto file_name = [&](std::string& into) -> Checked {
+    if (value.empty()) return failed(name + ": the file name is empty");
     into = value;
-    return std::string();
+    return {};
   };
   switch (option.id) {
     case Id::kEnergy: {
-      std::vector<double> values;
-      if (std::string error = parse_list(value, values); !error.empty()) return name + ": " + error;
+      Result<std::vector<double>> list = parse_list<double>(value);
+      if (!list) return failed(name + ": " + list.error());
+      std::vector<double>& values = *list;
       for (double e : values)
-        if (!(e > 0)) return name + ": the beam energy must be above 0 MeV";
+        if (!(e > 0)) return failed(name + ": the beam energy must be above 0 MeV");
       options.beam_energies = std::move(values);
       return {};
     }
     case Id::kAngle: {
-      std::vector<double> values;
-      if (std::string error = parse_list(value, values); !error.empty()) return name + ": " + error;
+      Result<std::vector<double>> list = parse_list<double>(value);
+      if (!list) return failed(name + ": " + list.error());
+      std::vector<double>& values = *list;
       options.angles.clear();
       for (double degrees : values) {
         if (!(degrees >= 0 && degrees <= 180))
-          return name + ": " + number_text(degrees) + " is outside 0 to 180 degrees";
+          return failed(name + ": " + number_text(degrees) + " is outside 0 to 180 degrees");
         options.angles.push_back({degrees, degrees_to_radians(degrees)});
       }
       return {};
     }
     case Id::kIdentify: {
-      std::vector<double> values;
-      if (std::string error = parse_list(value, values); !error.empty()) return name + ": " + error;
+      Result<std::vector<double>> list = parse_list<double>(value);
+      if (!list) return failed(name + ": " + list.error());
+      std::vector<double>& values = *list;
       for (double e : values)
-        if (e < 0) return name + ": " + number_text(e) + " MeV is negative; a measured energy is 0 MeV or more";
+        if (e < 0) return failed(name + ": " + number_text(e) + " MeV is negative; a measured energy is 0 MeV or more");
       options.identify = std::move(values);
       return {};
     }
     case Id::kCharge: {
-      std::vector<int> values;
-      if (std::string error = parse_list(value, values); !error.empty()) return name + ": " + error;
+      Result<std::vector<int>> list = parse_list<int>(value);
+      if (!list) return failed(name + ": " + list.error());
+      std::vector<int>& values = *list;
       for (int q : values)
         if (q < 1)
-          return name + ": " + std::to_string(q) + " is no charge state (an integer from 1 to the ejectile's Z)";
+          return failed(name + ": " + std::to_string(q) + " is no charge state (an integer from 1 to the ejectile's Z)");
       options.charges = std::move(values);
       return {};
     }
@@ -243,36 +228,36 @@ std::string apply(const OptionKind& option, const std::string& value, Options& o
       return file_name(options.files.levels);
     case Id::kTable: {
       std::string table;
-      std::string error = file_name(table);
-      if (error.empty()) options.table = std::move(table);
-      return error;
+      Checked named = file_name(table);
+      if (named) options.table = std::move(table);
+      return named;
     }
     case Id::kReach: {
       std::string reach;
-      std::string error = file_name(reach);
-      if (error.empty()) options.reach = std::move(reach);
-      return error;
+      Checked named = file_name(reach);
+      if (named) options.reach = std::move(reach);
+      return named;
     }
     case Id::kTolerance: {
       const auto kev = decimal_to_double(value);
-      if (!kev) return name + ": \"" + value + "\" is not a number";
-      if (!(*kev >= 0) || !std::isfinite(*kev)) return name + ": the tolerance must be 0 keV or more";
+      if (!kev) return failed(name + ": \"" + value + "\" is not a number");
+      if (!(*kev >= 0) || !std::isfinite(*kev)) return failed(name + ": the tolerance must be 0 keV or more");
       options.tolerance_kev = *kev;
       return {};
     }
     case Id::kCurves: {
       std::string curves;
-      std::string error = file_name(curves);
-      if (error.empty() && !curve_file_kind(curves))
-        error = name + ": \"" + curves + "\" ends neither in .agr nor in .svg";
-      if (error.empty()) options.curves = std::move(curves);
-      return error;
+      if (Checked named = file_name(curves); !named) return named;
+      if (!curve_file_kind(curves)) return failed(name + ": \"" + curves + "\" ends neither in .agr nor in .svg");
+      options.curves = std::move(curves);
+      return {};
     }
     case Id::kCurveLevels: {
-      std::vector<int> values;
-      if (std::string error = parse_list(value, values); !error.empty()) return name + ": " + error;
+      Result<std::vector<int>> list = parse_list<int>(value);
+      if (!list) return failed(name + ": " + list.error());
+      std::vector<int>& values = *list;
       if (values.size() != 1 || values[0] < 1 || values[0] > kCurveLevelLimit)
-        return name + ": \"" + value + "\" is not a count of levels from 1 to " + std::to_string(kCurveLevelLimit);
+        return failed(name + ": \"" + value + "\" is not a count of levels from 1 to " + std::to_string(kCurveLevelLimit));
       options.curve_levels = values[0];
       return {};
     }
@@ -288,7 +273,7 @@ std::string apply(const OptionKind& option, const std::string& value, Options& o
       } else if (value == "nuclear") {
         options.nuclear_masses = true;
       } else {
-        return name + ": \"" + value + "\" is neither atomic nor nuclear";
+        return failed(name + ": \"" + value + "\" is neither atomic nor nuclear");
       }
       return {};
     case Id::kSpectrograph:
@@ -305,20 +290,17 @@ std::string apply(const OptionKind& option, const std::string& value, Options& o
 
 // The option a long name names: itself, or the one option it is a prefix
 // of; the reason otherwise.
-const OptionKind* long_option(std::string_view name, std::string& error) {
+Result<const OptionKind*> long_option(std::string_view name) {
   std::vector<const OptionKind*> candidates;
   for (const OptionKind& option : kOptions) {
     if (option.name == name) return &option;
     if (!name.empty() && option.name.substr(0, name.size()) == name) candidates.push_back(&option);
   }
   if (candidates.size() == 1) return candidates.front();
-  if (candidates.empty()) {
-    error = "unknown option --" + std::string(name);
-    return nullptr;
-  }
-  error = "option '--" + std::string(name) + "' is ambiguous:";
+  if (candidates.empty()) return failed("unknown option --" + std::string(name));
+  std::string error = "option '--" + std::string(name) + "' is ambiguous:";
   for (std::size_t i = 0; i < candidates.size(); ++i) error += (i ? ", --" : " --") + std::string(candidates[i]->name);
-  return nullptr;
+  return failed(error);
 }
 
 const OptionKind* short_option(char letter) {
@@ -333,12 +315,7 @@ std::string reaction_text(std::size_t i, const std::string& code) {
 
 }  // namespace
 
-ValueList parse_value_list(const std::string& text) {
-  ValueList list;
-  list.error = parse_list(text, list.values);
-  if (!list.error.empty()) list.values.clear();
-  return list;
-}
+Result<std::vector<double>> parse_value_list(const std::string& text) { return parse_list<double>(text); }
 
 std::optional<std::string> curve_file_kind(const std::string& name) {
   for (const char* kind : {"agr", "svg"}) {
@@ -349,20 +326,11 @@ std::optional<std::string> curve_file_kind(const std::string& name) {
   return std::nullopt;
 }
 
-IntegerList parse_integer_list(const std::string& text) {
-  IntegerList list;
-  list.error = parse_list(text, list.values);
-  if (!list.error.empty()) list.values.clear();
-  return list;
-}
+Result<std::vector<int>> parse_integer_list(const std::string& text) { return parse_list<int>(text); }
 
-ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments) {
-  ParsedCommandLine parsed;
+Result<Options> parse_command_line(const std::vector<std::string>& arguments) {
   Options options;
-  auto fail = [&](std::string reason) {
-    parsed.error = std::move(reason);
-    return parsed;
-  };
+  const auto fail = [](std::string reason) { return failed(std::move(reason)); };
 
   // Options and operands in any order, as GNU programs take them; after
   // "--" everything is an operand, and "-" alone is one.
@@ -381,9 +349,9 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments) 
       const std::size_t equals = arg.find('=');
       const std::string_view name =
           std::string_view(arg).substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
-      std::string error;
-      const OptionKind* option = long_option(name, error);
-      if (!option) return fail(error);
+      const Result<const OptionKind*> found = long_option(name);
+      if (!found) return fail(found.error());
+      const OptionKind* option = *found;
       std::string value;
       if (option->takes_value) {
         if (equals != std::string::npos)
@@ -395,7 +363,7 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments) 
       } else if (equals != std::string::npos) {
         return fail("option '--" + std::string(option->name) + "' takes no value");
       }
-      if (std::string reason = apply(*option, value, options); !reason.empty()) return fail(reason);
+      if (Checked applied = apply(*option, value, options); !applied) return fail(applied.error());
       continue;
     }
     // Short options, clustered: a letter that takes a value takes the rest
@@ -412,14 +380,11 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments) 
         else
           return fail("option -" + std::string(1, option->letter) + " needs a value");
       }
-      if (std::string reason = apply(*option, value, options); !reason.empty()) return fail(reason);
+      if (Checked applied = apply(*option, value, options); !applied) return fail(applied.error());
       if (option->takes_value) break;
     }
   }
-  if (options.help || options.version) {
-    parsed.options = std::move(options);
-    return parsed;
-  }
+  if (options.help || options.version) return options;
 
   if (options.codes.empty()) {
     if (!options.beam_energies.empty()) return fail("--energy needs reactions on the command line");
@@ -430,9 +395,9 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments) 
   }
   if (options.tolerance_kev && options.identify.empty()) return fail("--tolerance needs --identify");
   for (std::size_t i = 0; i < options.codes.size(); ++i) {
-    ArgumentCheck check = check_argument(options.codes[i]);
-    if (!check.reaction) return fail(reaction_text(i, options.codes[i]) + ": " + check.reason);
-    options.reactions.push_back(std::move(*check.reaction));
+    Result<Reaction> checked = check_argument(options.codes[i]);
+    if (!checked) return fail(reaction_text(i, options.codes[i]) + ": " + checked.error());
+    options.reactions.push_back(std::move(*checked));
   }
   // A charge state belongs to a charged ejectile and cannot exceed its
   // charge (the electron's is 1).
@@ -448,11 +413,9 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments) 
                       std::to_string(z) + " in " + reaction_text(i, options.codes[i]));
     }
   }
-  if (std::string reason = check_spectrograph_options(options.spectrograph, options.reactions, options.codes);
-      !reason.empty())
-    return fail(reason);
-  parsed.options = std::move(options);
-  return parsed;
+  if (Checked together = check_spectrograph_options(options.spectrograph, options.reactions, options.codes); !together)
+    return fail(together.error());
+  return options;
 }
 
 bool writes_plot(const Options& options) {

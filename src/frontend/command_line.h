@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
+#include "core/spectrograph.h"
+#include "frontend/session.h"
+#include "frontend/spectrograph_options.h"
 #include "input/reaction.h"
 #include "input/values.h"
-#include "frontend/session.h"
-#include "core/spectrograph.h"
 
 namespace ferund {
 
@@ -44,11 +46,6 @@ struct Options {
   }
 };
 
-// Parsed options, or the reason they are unusable (exit status 2).
-struct ParsedCommandLine {
-  std::optional<Options> options;
-  std::string error;
-};
 
 // Besides the form of every option and value, a scripted run is refused
 // when a reaction code is one the dialogue would refuse, holds text after
@@ -63,7 +60,8 @@ inline constexpr int kCurveLevelLimit = 1000;
 // for another name.
 std::optional<std::string> curve_file_kind(const std::string& name);
 
-ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments);
+// The options, or the reason they are unusable (exit status 2).
+Result<Options> parse_command_line(const std::vector<std::string>& arguments);
 
 // Whether the run writes a plot file: the dialogue always does; a scripted
 // run when -o names one or when it asks for no other output.
@@ -72,19 +70,11 @@ bool writes_plot(const Options& options);
 // A LIST: comma-separated items, each a value or a range START:STOP:STEP
 // that runs from START by STEP up to STOP, including STOP only when the
 // steps meet it (within rounding). At most kListCapacity values in all.
-// Nothing, with the reason, for anything else.
-struct ValueList {
-  std::vector<double> values;
-  std::string error;
-};
-ValueList parse_value_list(const std::string& text);
+// The reason for anything else.
+Result<std::vector<double>> parse_value_list(const std::string& text);
 
 // The same with integers for values, START, STOP and STEP.
-struct IntegerList {
-  std::vector<int> values;
-  std::string error;
-};
-IntegerList parse_integer_list(const std::string& text);
+Result<std::vector<int>> parse_integer_list(const std::string& text);
 
 std::string usage_text();
 

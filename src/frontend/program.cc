@@ -87,9 +87,9 @@ std::string same_file_reason(Disk& disk, const Options& options) {
 }
 
 int run(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out, std::ostream& err, Disk& disk) {
-  const ParsedCommandLine parsed = parse_command_line(arguments);
-  if (!parsed.options) return usage_error(err, parsed.error);
-  const Options& options = *parsed.options;
+  const Result<Options> parsed = parse_command_line(arguments);
+  if (!parsed) return usage_error(err, parsed.error());
+  const Options& options = *parsed;
   if (options.help) {
     out << usage_text();
     out.flush();

@@ -342,21 +342,21 @@ TEST(CommandLine, OperandsAreTheArgumentsThatAreNoOptionsNorValues) {
     // options by dropping the code check through --help.
     std::vector<std::string> args = {"--help"};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    const ParsedCommandLine parsed = parse_command_line(args);
-    ASSERT_TRUE(parsed.options) << parsed.error;
-    EXPECT_EQ(c.codes, parsed.options->codes);
-    EXPECT_EQ(c.plot, parsed.options->files.plot);
-    EXPECT_EQ(c.labels, parsed.options->level_labels);
+    const Result<Options> parsed = parse_command_line(args);
+    ASSERT_TRUE(parsed) << parsed.error();
+    EXPECT_EQ(c.codes, parsed->codes);
+    EXPECT_EQ(c.plot, parsed->files.plot);
+    EXPECT_EQ(c.labels, parsed->level_labels);
   }
   // With the codes checked: one reaction each, in the same order.
-  const ParsedCommandLine parsed = parse_command_line({"12C(a,a)", "-E", "35", "16O(d,p)", "-a", "15", "28Si(p,t)   "});
-  ASSERT_TRUE(parsed.options) << parsed.error;
-  ASSERT_EQ(3u, parsed.options->reactions.size());
-  EXPECT_EQ(std::vector<double>{35}, parsed.options->beam_energies);
-  EXPECT_EQ(1u, parsed.options->angles.size());
-  EXPECT_EQ(8, parsed.options->reactions[1].target.z);
-  EXPECT_EQ(14, parsed.options->reactions[2].target.z);
-  EXPECT_EQ(std::string("28Si(p,t)") + std::string(16, ' '), parsed.options->reactions[2].code);
+  const Result<Options> parsed = parse_command_line({"12C(a,a)", "-E", "35", "16O(d,p)", "-a", "15", "28Si(p,t)   "});
+  ASSERT_TRUE(parsed) << parsed.error();
+  ASSERT_EQ(3u, parsed->reactions.size());
+  EXPECT_EQ(std::vector<double>{35}, parsed->beam_energies);
+  EXPECT_EQ(1u, parsed->angles.size());
+  EXPECT_EQ(8, parsed->reactions[1].target.z);
+  EXPECT_EQ(14, parsed->reactions[2].target.z);
+  EXPECT_EQ(std::string("28Si(p,t)") + std::string(16, ' '), parsed->reactions[2].code);
 }
 
 TEST(CommandLine, AReactionAfterItsOptionsIsComputedIntoTheNamedFile) {
@@ -385,36 +385,36 @@ TEST(ValueList, OneValueCommaListsAndRanges) {
       {"1,0:1:0.5,2:2:1", {1, 0, 0.5, 1, 2}},
   };
   for (const Case& c : cases) {
-    const ValueList list = parse_value_list(c.text);
-    EXPECT_EQ("", list.error) << c.text;
-    EXPECT_EQ(c.values, list.values) << c.text;
+    const Result<std::vector<double>> list = parse_value_list(c.text);
+    ASSERT_TRUE(list) << c.text << ": " << list.error();
+    EXPECT_EQ(c.values, *list) << c.text;
   }
-  EXPECT_EQ(181u, parse_value_list("0:180:1").values.size());
-  EXPECT_EQ(10000u, parse_value_list("1:10000:1").values.size());
-  const ValueList angles = parse_value_list("0:90:5,24.79");
-  ASSERT_EQ(20u, angles.values.size());
-  EXPECT_EQ(90, angles.values[18]);
-  EXPECT_EQ(24.79, angles.values[19]);
+  EXPECT_EQ(181u, parse_value_list("0:180:1")->size());
+  EXPECT_EQ(10000u, parse_value_list("1:10000:1")->size());
+  const Result<std::vector<double>> angles = parse_value_list("0:90:5,24.79");
+  ASSERT_EQ(20u, angles->size());
+  EXPECT_EQ(90, (*angles)[18]);
+  EXPECT_EQ(24.79, (*angles)[19]);
   // At most 10000 values in all, however they are made up.
-  EXPECT_EQ(10000u, parse_value_list("1:5000:1,1:4999:1,7").values.size());
+  EXPECT_EQ(10000u, parse_value_list("1:5000:1,1:4999:1,7")->size());
   for (const char* bad : {"", "1,,2", "1,", "1:2", "1:2:3:4", "1:2:0", "1:2:-1", "a:2:1", "1e999", "nan",
                           "0:1e300:1e-300", "1:5000:1,1:5000:1,7", "1:2:1:,3"}) {
-    const ValueList list = parse_value_list(bad);
-    EXPECT_NE("", list.error) << bad;
-    EXPECT_TRUE(list.values.empty()) << bad;
+    const Result<std::vector<double>> list = parse_value_list(bad);
+    EXPECT_FALSE(list) << bad;
+    EXPECT_NE("", list.error()) << bad;
   }
   std::string ten_thousand_and_one = "1";
   for (int i = 0; i < 10000; ++i) ten_thousand_and_one += ",1";
-  EXPECT_EQ("more than 10000 values", parse_value_list(ten_thousand_and_one).error);
+  EXPECT_EQ("more than 10000 values", parse_value_list(ten_thousand_and_one).error());
 }
 
 TEST(IntegerList, IntegersAndIntegerRanges) {
-  EXPECT_EQ((std::vector<int>{1, 2, 3, 5}), parse_integer_list("1:3:1,5").values);
-  EXPECT_EQ((std::vector<int>{2, 4}), parse_integer_list("2:5:2").values);
-  EXPECT_EQ((std::vector<int>{-2147483648, 2147483647}), parse_integer_list("-2147483648,2147483647").values);
+  EXPECT_EQ((std::vector<int>{1, 2, 3, 5}), *parse_integer_list("1:3:1,5"));
+  EXPECT_EQ((std::vector<int>{2, 4}), *parse_integer_list("2:5:2"));
+  EXPECT_EQ((std::vector<int>{-2147483648, 2147483647}), *parse_integer_list("-2147483648,2147483647"));
   for (const char* bad : {"", "1.5", "1e0", "+1", "1,,2", "2147483648", "1:3:0", "3:1:1", "1:2147483647:1",
                           "-2147483648:2147483647:1", "1:2"})
-    EXPECT_NE("", parse_integer_list(bad).error) << bad;
+    EXPECT_NE("", parse_integer_list(bad).error()) << bad;
 }
 
 TEST(StickTable, AngleScanGivesOneRowPerStick) {

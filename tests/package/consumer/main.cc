@@ -1,17 +1,29 @@
-// Checks a reaction code and solves one combination with the installed
-// core library: 28Si(p,t)26Si at 35 MeV and 15 degrees, the ground states.
+// A program of another project: reads the mass table and the level file
+// given as arguments with the installed core library and prints the
+// triton's laboratory energy of 28Si(p,t)26Si to the ground state at 35 MeV
+// and 15 degrees, and its rigidity.
 #include <cstdio>
+#include <exception>
 
-#include "input/reaction.h"
-#include "kinematics/twobody.h"
+#include <ferund/ferund.h>
 
-int main() {
-  const ferund::CodeCheck check = ferund::check_code("28Si(p,t)");
-  if (!check.reaction || check.reaction->residual.a != 26 || check.reaction->residual.z != 14) return 1;
-  // Masses in MeV: 28Si, 1H, 3H, 26Si (AME2020 atomic masses).
-  const ferund::Combination c{26060.3421, 938.7831, 2809.4321, 24211.7057, 35.0, 15.0 * 3.14159265358979 / 180};
-  const ferund::TwoBody r = ferund::solve(c);
-  if (r.outcome != ferund::Outcome::kSolutions || r.count != 1) return 2;
-  std::printf("%.3f\n", ferund::lab_energy(r.solutions[0]));
-  return 0;
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: consumer WALLET LEVELS\n");
+    return 2;
+  }
+  try {
+    const ferund::NuclearData data = ferund::NuclearData::read(argv[1], argv[2]);
+    const ferund::LineColumns lines = ferund::lines_of(data, {"28Si(p,t)", {35}, {15}});
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (lines.residual_ex_mev[i] != 0) continue;
+      std::printf("%s %.3f %.6f\n", lines.reaction.c_str(), lines.t_lab_mev[i], lines.brho_tm[i]);
+      return 0;
+    }
+    std::fprintf(stderr, "consumer: no line of the ground state\n");
+    return 1;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "consumer: %s\n", e.what());
+    return 1;
+  }
 }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ferund {
@@ -55,6 +56,10 @@ class NuclearData {
 // ejectile, atomic masses (as the program) or nuclear ones, and the
 // ejectile's charge states (none: its Z, fully stripped).
 struct LineRequest {
+  LineRequest() = default;
+  LineRequest(std::string code, std::vector<double> energies_mev, std::vector<double> angles)
+      : reaction(std::move(code)), beam_energies_mev(std::move(energies_mev)), angles_deg(std::move(angles)) {}
+
   std::string reaction;
   std::vector<double> beam_energies_mev;
   std::vector<double> angles_deg;

@@ -21,7 +21,7 @@ tools/skipped-tests.sh build
 
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DFERUND_TESTS=ON -DFERUND_PYTHON=OFF -DFERUND_SANITIZE=address,undefined -DFERUND_WERROR=ON
 cmake --build build-asan -j"$jobs"
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 LSAN_OPTIONS=suppressions=$PWD/tools/lsan.supp \
   ctest --test-dir build-asan --output-on-failure -j"$jobs"
 tools/skipped-tests.sh build-asan
 

@@ -125,22 +125,22 @@ int run(const std::vector<std::string>& arguments, std::istream& in, std::ostrea
 
   OutputSet outputs(disk, out);
   for (const RunFile& file : output_files(options)) outputs.expect(file.name);
-  // Built on the heap: a run's state is no object for the stack.
-  const auto owned = std::make_unique<Session>(disk, outputs, scripted ? err : out, options.files);
-  Session& session = *owned;
-  session.choose_page(page_kind_for(options.files.plot, fit));
-  session.use_masses(options.nuclear_masses ? MassKind::kNuclear : MassKind::kAtomic);
-  session.set_charges(options.charges);
+  SessionSetup setup;
+  setup.page = page_kind_for(options.files.plot, fit);
+  setup.masses = options.nuclear_masses ? MassKind::kNuclear : MassKind::kAtomic;
+  setup.charges = options.charges;
   if (spectrograph) {
-    session.use_spectrograph(spectrograph.get());
+    setup.spectrograph = spectrograph.get();
     const SpectrographOptions& o = spectrograph->options();
-    session.set_page_setup(page_setup_for(o.axis, o.field, spectrograph->target() ? &spectrograph->target()->text : nullptr,
-                                          o.tilt));
+    setup.page_setup =
+        page_setup_for(o.axis, o.field, spectrograph->target() ? &spectrograph->target()->text : nullptr, o.tilt);
   }
   // The dialogue's notes share the terminal with its prompts, which stay as
   // they are; a scripted run's go to standard error.
-  session.note_left_out_labels(scripted);
-  session.script_notes(scripted);
+  setup.scripted = scripted;
+  // Built on the heap: a run's state is no object for the stack.
+  const auto owned = std::make_unique<Session>(disk, outputs, scripted ? err : out, options.files, std::move(setup));
+  Session& session = *owned;
   // A table for "-" in the dialogue, whose questions are on standard
   // output, waits in memory until the last answer.
   std::ostringstream held_table, held_reach;

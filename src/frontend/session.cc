@@ -23,27 +23,32 @@ struct Session::TableOutput {
   std::function<void()> check;
 };
 
-Session::Session(Disk& disk, OutputSet& outputs, std::ostream& notes, FileNames names)
-    : disk_(disk), outputs_(outputs), notes_(notes), names_(std::move(names)), data_(disk_, names_.wallet, names_.levels) {}
+Session::Session(Disk& disk, OutputSet& outputs, std::ostream& notes, FileNames names, SessionSetup setup)
+    : outputs_(outputs),
+      notes_(notes),
+      names_(std::move(names)),
+      setup_(std::move(setup)),
+      view_(view_of(setup_)),
+      data_(disk, names_.wallet, names_.levels) {}
 
 Session::~Session() = default;
 
-void Session::use_spectrograph(Spectrograph* spectrograph) {
-  spectrograph_ = spectrograph;
-  view_ = {};
-  if (!spectrograph) return;
-  const SpectrographOptions& o = spectrograph->options();
-  view_.axis = o.axis;
-  view_.field = o.field;
-  if (o.window) view_.window = PageView::Window{o.window->min, o.window->max};
-  view_.spectrograph = true;
-  view_.target = spectrograph->target() != nullptr;
-  view_.label_charges = charges_.size() > 1 && o.axis != SpectrographAxis::kEnergy;
+PageView Session::view_of(const SessionSetup& setup) {
+  PageView view;
+  if (!setup.spectrograph) return view;
+  const SpectrographOptions& o = setup.spectrograph->options();
+  view.axis = o.axis;
+  view.field = o.field;
+  if (o.window) view.window = PageView::Window{o.window->min, o.window->max};
+  view.spectrograph = true;
+  view.target = setup.spectrograph->target() != nullptr;
+  view.label_charges = setup.charges.size() > 1 && o.axis != SpectrographAxis::kEnergy;
+  return view;
 }
 
 void Session::open_plot() {
   plot_file_ = &outputs_.open(names_.plot);
-  page_ = make_page(page_kind_, plot_file_->stream(), page_setup_);
+  page_ = make_page(setup_.page, plot_file_->stream(), setup_.page_setup);
   page_->start();
   check_plot();
 }
@@ -61,7 +66,7 @@ void Session::plot_comment(std::string_view line) {
 }
 
 void Session::note(const std::string& text) {
-  if (scripted_)
+  if (setup_.scripted)
     notes_ << "ferund: " << text << '\n';
   else
     write_free(notes_, text);
@@ -95,7 +100,7 @@ bool Session::take_lines(const ResolvedReaction& reaction, const LineTable& line
     if (i < lines.size() && !capacity_note_given_) {
       // The page's capacity: said once per run, at the first stick turned away.
       capacity_note_given_ = true;
-      if (scripted_)
+      if (setup_.scripted)
         notes_ << "ferund: " << stick_capacity_note() << '\n';
       else
         notes_ << ' ' << stick_capacity_note() << '\n';
@@ -117,7 +122,8 @@ void Session::write_reach_rows(const ResolvedReaction& reaction, const std::vect
 void Session::add_reaction(const Reaction& reaction, const std::vector<double>& beam_energies,
                            const std::vector<TypedAngle>& typed_angles) {
   if (data_.load_levels().levels_beyond_limit) note(level_limit_note(printable(names_.levels)));
-  ResolvedReaction r = resolve_reaction(reaction, static_cast<std::int32_t>(reactions_.size()), data_, masses_);
+  ResolvedReaction r =
+      resolve_reaction(reaction, static_cast<std::int32_t>(reactions_.size()), data_, setup_.masses);
   // Without a level a nuclide gives no stick: say so, or the reaction would
   // come out empty without a word.
   for (const Nuclide* n : {&reaction.residual, &reaction.ejectile}) {
@@ -129,13 +135,13 @@ void Session::add_reaction(const Reaction& reaction, const std::vector<double>& 
   // The target the beam crosses to the reaction point and the ejectile on
   // its way out, and the ion the magnet sees; the sweep takes the beam at
   // the reaction point.
-  r.optics = reaction_optics(reaction, r.partners, r.electron_mass_u, masses_ == MassKind::kNuclear, beam_energies,
-                             spectrograph_ ? spectrograph_->target() : nullptr);
-  if (spectrograph_)
-    for (const std::string& line : spectrograph_->new_notes(r.optics)) note(line);
+  r.optics = reaction_optics(reaction, r.partners, r.electron_mass_u, setup_.masses == MassKind::kNuclear,
+                             beam_energies, setup_.spectrograph ? setup_.spectrograph->target() : nullptr);
+  if (setup_.spectrograph)
+    for (const std::string& line : setup_.spectrograph->new_notes(r.optics)) note(line);
 
   std::optional<MergedNotes> merged;
-  if (scripted_)
+  if (setup_.scripted)
     merged.emplace(printable(r.name), printable(names_.wallet), typed_angles, [this](const NoteLine& line) {
       if (line.in_plot) plot_comment(" " + line.text);
       notes_ << "ferund: " << line.text << '\n';
@@ -152,7 +158,7 @@ void Session::add_reaction(const Reaction& reaction, const std::vector<double>& 
     notes_ << line << '\n';
   };
   const LineSink every_line = [&](const LineTable& lines) { return take_lines(r, lines); };
-  const SweepResult result = sweep_lines(r, Grid{beam_energies, typed_angles}, charges_, every_line, every_note);
+  const SweepResult result = sweep_lines(r, Grid{beam_energies, typed_angles}, setup_.charges, every_line, every_note);
   if (merged) merged->finish();
   r.masses_known = result.masses_found;
   if (stick_table_) stick_table_->check();
@@ -179,12 +185,12 @@ void Session::finish(bool level_labels) {
   page_->finish(sticks, level_labels);
   page_->flush();
   check_plot();
-  if (spectrograph_) {
+  if (setup_.spectrograph) {
     std::vector<std::string> names;
     for (const ResolvedReaction& r : reactions_) names.push_back(printable(r.optics.name));
     for (const std::string& line : tally_notes(tally, names, view_)) note(line);
   }
-  if (left_out_notes_) {
+  if (setup_.scripted) {
     for (const LeftOutLabels& band : page_->left_out_labels()) {
       const auto b = static_cast<std::size_t>(band.band);
       std::string name = b < reactions_.size() ? reactions_[b].reaction.code : "band 0";

@@ -37,36 +37,35 @@ struct FileNames {
   std::string plot = kPlotFile;
 };
 
+// How a run is set up, before it starts.
+struct SessionSetup {
+  // The page the plot file shows, and what it shows beside the sticks.
+  PageKind page = PageKind::kFixed;
+  PageSetup page_setup;
+  // A spectrograph (core/spectrograph.h), which must outlive the session:
+  // the sweep then takes the beam at the reaction point, and the page draws
+  // each stick where the spectrograph sees it. None: the run as always.
+  Spectrograph* spectrograph = nullptr;
+  // The charge states the lines are given for, each stick once per state
+  // (none given: the ejectile's Z, fully stripped).
+  std::vector<int> charges;
+  MassKind masses = MassKind::kAtomic;
+  // A scripted run: the sweep's notes merged, one line per reaction, beam
+  // energy and kind, every note with "ferund: " in front on standard error
+  // (some also as comments in the plot file), and a line for each reaction
+  // whose level labels did not all find room on the page. Otherwise one
+  // line per note, as the dialogue has them, and the terminal shows only
+  // what it always has.
+  bool scripted = false;
+};
+
 class Session {
  public:
   // The data files are read through `disk`, the plot file is one of
   // `outputs`; notes for the user (out of range, missing masses or levels,
   // capacities) go to `notes`.
-  Session(Disk& disk, OutputSet& outputs, std::ostream& notes, FileNames names = {});
+  Session(Disk& disk, OutputSet& outputs, std::ostream& notes, FileNames names = {}, SessionSetup setup = {});
   ~Session();
-
-  // The page the plot file shows (before open_plot; the fixed page unless
-  // another is chosen) and what it shows beside the sticks.
-  void choose_page(PageKind kind) { page_kind_ = kind; }
-  void set_page_setup(PageSetup setup) { page_setup_ = std::move(setup); }
-  // A spectrograph (core/spectrograph.h), which must outlive the session:
-  // the sweep then takes the beam at the reaction point, and the page draws
-  // each stick where the spectrograph sees it. None: the run as always.
-  void use_spectrograph(Spectrograph* spectrograph);
-  // The charge states the lines are given for, each stick once per state
-  // (none given: the ejectile's Z, fully stripped).
-  void set_charges(std::vector<int> charges) { charges_ = std::move(charges); }
-  // The masses of the kinematics (core/data.h): atomic unless set.
-  void use_masses(MassKind masses) { masses_ = masses; }
-  // Whether finish writes to the notes a line for each reaction whose level
-  // labels did not all find room on the page (a scripted run; the
-  // dialogue's terminal shows only what it always has).
-  void note_left_out_labels(bool on) { left_out_notes_ = on; }
-  // A scripted run: the sweep's notes merged, one line per reaction, beam
-  // energy and kind, and every note with "ferund: " in front, on standard
-  // error and as comments in the plot file. Otherwise one line per note, as
-  // the dialogue has them.
-  void script_notes(bool scripted) { scripted_ = scripted; }
 
   // The tables written while the run sweeps, each from its header on: the
   // stick table gets every stick, those beyond the plot's capacity
@@ -103,6 +102,8 @@ class Session {
 
  private:
   void plot_comment(std::string_view line);
+  // The page view of the spectrograph (none: the plain energy axis).
+  static PageView view_of(const SessionSetup& setup);
   void check_plot();
   // A note of a scripted run, "ferund: " in front; a line of the dialogue
   // as it has always been written (a free-form line, its blank in front).
@@ -116,25 +117,18 @@ class Session {
   template <class Row>
   struct TableOutput;
 
-  Disk& disk_;
   OutputSet& outputs_;
   std::ostream& notes_;
   FileNames names_;
+  const SessionSetup setup_;
+  const PageView view_;
   DataStore data_;
   OutputFile* plot_file_ = nullptr;
-  PageKind page_kind_ = PageKind::kFixed;
-  PageSetup page_setup_;
-  PageView view_;
-  Spectrograph* spectrograph_ = nullptr;
-  std::vector<int> charges_;
-  MassKind masses_ = MassKind::kAtomic;
   std::unique_ptr<PlotPage> page_;
   LineTable page_lines_;               // the sticks the page holds
   std::uint64_t sticks_handed_ = 0;    // every stick of the run
   std::vector<ResolvedReaction> reactions_;
   bool capacity_note_given_ = false;
-  bool left_out_notes_ = false;
-  bool scripted_ = false;
   std::vector<TypedAngle> angles_;
   std::unique_ptr<TableOutput<StickRow>> stick_table_;
   std::unique_ptr<TableOutput<ReachRow>> reach_table_;

@@ -4,7 +4,6 @@
 
 #include "base/units.h"
 #include "kinematics/curve.h"
-#include "kinematics/sweep.h"
 
 namespace ferund {
 

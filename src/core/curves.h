@@ -4,7 +4,6 @@
 // 180 degrees in half degrees) at the run's first beam energy.
 #include <cstddef>
 #include <optional>
-#include <string>
 #include <vector>
 
 #include "core/reaction.h"

@@ -11,7 +11,6 @@
 // one more than the tolerance above the highest level has no nearest one).
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <vector>
 
 #include "core/lines.h"

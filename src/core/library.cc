@@ -4,12 +4,12 @@
 #include <cmath>
 #include <limits>
 #include <map>
-#include <string_view>
 
 #include <ferund/ferund.h>
 
 #include "base/capacity.h"
 #include "base/failure.h"
+#include "base/units.h"
 #include "core/data.h"
 #include "core/lines.h"
 #include "core/optics.h"

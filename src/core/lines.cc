@@ -1,8 +1,6 @@
 #include "core/lines.h"
 
-#include <cstdlib>
 
-#include "base/units.h"
 
 namespace ferund {
 

@@ -1,7 +1,6 @@
 #include "frontend/dialogue.h"
 
 #include <cstring>
-#include <new>
 #include <string>
 #include <vector>
 

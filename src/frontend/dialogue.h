@@ -5,11 +5,8 @@
 #include <functional>
 #include <istream>
 #include <ostream>
-#include <string>
-#include <string_view>
 
 #include "base/failure.h"
-#include "files/disk.h"
 #include "frontend/session.h"
 
 namespace ferund {

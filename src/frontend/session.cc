@@ -1,7 +1,6 @@
 #include "frontend/session.h"
 
 #include "base/capacity.h"
-#include "base/failure.h"
 #include "base/lines.h"
 #include "core/spectrograph.h"
 #include "input/nuclide.h"

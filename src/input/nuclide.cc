@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "base/lines.h"
+#include "base/fields.h"
 
 namespace ferund {
 namespace {

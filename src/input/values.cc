@@ -5,6 +5,7 @@
 #include "base/decimal.h"
 #include "base/failure.h"
 #include "base/lines.h"
+#include "base/units.h"
 #include "input/freeform.h"
 
 namespace ferund {

@@ -3,7 +3,6 @@
 #include <istream>
 #include <ostream>
 
-#include "base/units.h"
 
 namespace ferund {
 

@@ -1,6 +1,5 @@
 #include "kinematics/sweep.h"
 
-#include <algorithm>
 #include <cmath>
 #include <optional>
 

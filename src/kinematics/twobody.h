@@ -9,7 +9,6 @@
 // takes the first step once per level.
 #include <array>
 
-#include "base/units.h"
 
 namespace ferund {
 

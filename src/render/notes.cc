@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 
-#include "base/capacity.h"
 #include "base/fields.h"
 #include "base/format.h"
 #include "base/units.h"

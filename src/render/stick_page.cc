@@ -1,9 +1,9 @@
 #include "render/stick_page.h"
 
+#include "base/fields.h"
 #include "base/format.h"
 #include "base/units.h"
 #include "kinematics/rigidity.h"
-#include "render/tables.h"
 
 namespace ferund {
 namespace {

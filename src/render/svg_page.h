@@ -7,7 +7,6 @@
 // needed.
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "render/fit.h"
 

@@ -13,7 +13,6 @@
 //             level: what the combination allows, whatever the angle
 //   identify  one row per candidate reading of a measured ejectile energy
 #include <cstdint>
-#include <optional>
 #include <ostream>
 #include <span>
 #include <string>
@@ -21,7 +20,6 @@
 #include <variant>
 #include <vector>
 
-#include "base/fields.h"
 #include "core/identify.h"
 #include "core/lines.h"
 #include "kinematics/observables.h"

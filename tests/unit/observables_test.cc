@@ -2,6 +2,7 @@
 // four-momentum calculation written here: the ejectile's lab momentum from
 // energy conservation at a lab angle, the residual as what is left, the CM
 // angle from a boost, and B rho from the SI constants.
+#include "base/units.h"
 #include "kinematics/observables.h"
 #include "kinematics/rigidity.h"
 

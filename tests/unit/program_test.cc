@@ -16,11 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "frontend/command_line.h"
+#include "base/fields.h"
 #include "core/curves.h"
+#include "core/identify.h"
+#include "frontend/command_line.h"
 #include "frontend/session.h"
 #include "render/curves.h"
-#include "core/identify.h"
 #include "render/tables.h"
 #include "support/memory_disk.h"
 #include "support/run_outcome.h"

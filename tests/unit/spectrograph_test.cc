@@ -3,6 +3,7 @@
 // against a Runge-Kutta integration of the stopping table written here, the
 // rigidity against an SI calculation, the page's sticks per charge state
 // and window, and the identification of radii measured behind a target.
+#include "base/units.h"
 #include "core/spectrograph.h"
 
 #include <gmock/gmock.h>

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/capacity.h"
+#include "base/units.h"
 #include "kinematics/twobody.h"
 #include "render/notes.h"
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/units.h"
 #include "input/reaction.h"
 #include "render/notes.h"
 

@@ -1,4 +1,5 @@
 #include "kinematics/twobody.h"
+#include "base/units.h"
 
 #include <gtest/gtest.h>
 

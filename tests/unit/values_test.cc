@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "base/failure.h"
+#include "base/units.h"
 #include "flush_recorder.h"
 
 namespace ferund {

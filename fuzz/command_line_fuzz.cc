@@ -22,9 +22,9 @@
 #include <vector>
 
 #include "files/disk.h"
-#include "input/reaction.h"
 #include "frontend/command_line.h"
 #include "frontend/program.h"
+#include "input/reaction.h"
 #include "support/memory_disk.h"
 
 namespace {

@@ -77,8 +77,8 @@ struct LineColumns {
   std::vector<int> solution;  // 1, or 2 for the lower-energy one of a double-valued level
   std::vector<double> theta_cm_deg, t_lab_mev, q_mev, recoil_t_mev, recoil_angle_deg, jacobian;
   std::vector<double> dt_dtheta_mev_per_deg;
-  std::vector<int> charge;      // 0 for a neutral ejectile
-  std::vector<double> brho_tm;  // the ion's magnetic rigidity, T m
+  std::vector<int> charge;                              // 0 for a neutral ejectile
+  std::vector<double> brho_tm;                          // the ion's magnetic rigidity, T m
   std::vector<std::string> ejectile_jpi, residual_jpi;  // "" where the level file gives none
   // Whether every partner with A >= 1 has a mass; without, there are no rows.
   bool masses_known = true;

@@ -17,7 +17,7 @@ inline Failed failed(std::string message) { return Failed{std::move(message)}; }
 template <class T>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : value_(std::move(value)) {}  // NOLINT: a value is a success
+  Result(T value) : value_(std::move(value)) {}                   // NOLINT: a value is a success
   Result(Failed failure) : error_(std::move(failure.message)) {}  // NOLINT: as is a failure
 
   bool ok() const { return value_.has_value(); }

@@ -25,14 +25,14 @@ inline constexpr double kDefaultToleranceKeV = 100;
 
 struct IdentifyRequest {
   SpectrographAxis axis = SpectrographAxis::kEnergy;
-  double field = 1;                // tesla, for the radius axis
-  std::vector<int> charges;        // as asked; the first one (else the ejectile's Z) is taken
+  double field = 1;          // tesla, for the radius axis
+  std::vector<int> charges;  // as asked; the first one (else the ejectile's Z) is taken
   double tolerance_kev = kDefaultToleranceKeV;
 };
 
 // One candidate reading of a measured value.
 struct Identification {
-  double measured = 0;  // as given, in the axis's unit
+  double measured = 0;                                                  // as given, in the axis's unit
   std::uint32_t beam = 0, angle = 0, reaction = 0, ejectile_level = 0;  // indices into the grid, reactions, levels
   double t_reaction = 0;  // MeV: the ejectile's energy at the reaction point
   PeakCandidate candidate;

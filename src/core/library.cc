@@ -1,11 +1,11 @@
 // The public interface (include/ferund/ferund.h) over the core: the data
 // store serves the bytes of the two files, and a request is resolved and
 // swept by the same stages the program runs.
+#include <ferund/ferund.h>
+
 #include <cmath>
 #include <limits>
 #include <map>
-
-#include <ferund/ferund.h>
 
 #include "base/capacity.h"
 #include "base/failure.h"
@@ -119,8 +119,8 @@ LineColumns lines_of(const NuclearData& nuclear, const LineRequest& request) {
   out.reaction = r.name;
   out.masses_known = r.masses_known;
   try {
-    r.optics = reaction_optics(r.reaction, r.partners, r.electron_mass_u, request.nuclear_masses, grid.beam_energies,
-                               nullptr);
+    r.optics =
+        reaction_optics(r.reaction, r.partners, r.electron_mass_u, request.nuclear_masses, grid.beam_energies, nullptr);
     constexpr double kDegreesPerRadian = 180 / kPi;
     const LineSink take = [&](const LineTable& lines) {
       for (std::size_t row = 0; row < lines.rows(); ++row) {

@@ -1,7 +1,5 @@
 #include "core/lines.h"
 
-
-
 namespace ferund {
 
 void LineTable::clear() {

@@ -215,7 +215,8 @@ Checked apply(const OptionKind& option, const std::string& value, Options& optio
       std::vector<int>& values = *list;
       for (int q : values)
         if (q < 1)
-          return failed(name + ": " + std::to_string(q) + " is no charge state (an integer from 1 to the ejectile's Z)");
+          return failed(name + ": " + std::to_string(q) +
+                        " is no charge state (an integer from 1 to the ejectile's Z)");
       options.charges = std::move(values);
       return {};
     }
@@ -257,7 +258,8 @@ Checked apply(const OptionKind& option, const std::string& value, Options& optio
       if (!list) return failed(name + ": " + list.error());
       std::vector<int>& values = *list;
       if (values.size() != 1 || values[0] < 1 || values[0] > kCurveLevelLimit)
-        return failed(name + ": \"" + value + "\" is not a count of levels from 1 to " + std::to_string(kCurveLevelLimit));
+        return failed(name + ": \"" + value + "\" is not a count of levels from 1 to " +
+                      std::to_string(kCurveLevelLimit));
       options.curve_levels = values[0];
       return {};
     }

@@ -26,7 +26,7 @@ struct Options {
   bool fit = false;             // a page that fits the sticks
   bool nuclear_masses = false;  // the kinematics with nuclear masses (atomic less Z electrons)
   FileNames files;
-  bool plot_named = false;             // -o was given
+  bool plot_named = false;              // -o was given
   std::optional<std::string> table;     // "-" is standard output
   std::vector<int> charges;             // charge states of the ejectile; empty: its Z
   std::vector<double> identify;         // measured ejectile energies, MeV
@@ -45,7 +45,6 @@ struct Options {
     return charges.empty() ? std::nullopt : std::optional<int>(charges.front());
   }
 };
-
 
 // Besides the form of every option and value, a scripted run is refused
 // when a reaction code is one the dialogue would refuse, holds text after

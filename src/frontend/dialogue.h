@@ -25,5 +25,4 @@ void report_failure(std::istream& in, std::ostream& out, std::ostream& err, cons
 // The reason given when memory runs out.
 inline constexpr const char* kOutOfMemory = "out of memory; the run cannot go on";
 
-
 }  // namespace ferund

@@ -121,8 +121,7 @@ void Session::write_reach_rows(const ResolvedReaction& reaction, const std::vect
 void Session::add_reaction(const Reaction& reaction, const std::vector<double>& beam_energies,
                            const std::vector<TypedAngle>& typed_angles) {
   if (data_.load_levels().levels_beyond_limit) note(level_limit_note(printable(names_.levels)));
-  ResolvedReaction r =
-      resolve_reaction(reaction, static_cast<std::int32_t>(reactions_.size()), data_, setup_.masses);
+  ResolvedReaction r = resolve_reaction(reaction, static_cast<std::int32_t>(reactions_.size()), data_, setup_.masses);
   // Without a level a nuclide gives no stick: say so, or the reaction would
   // come out empty without a word.
   for (const Nuclide* n : {&reaction.residual, &reaction.ejectile}) {

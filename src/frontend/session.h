@@ -124,8 +124,8 @@ class Session {
   DataStore data_;
   OutputFile* plot_file_ = nullptr;
   std::unique_ptr<PlotPage> page_;
-  LineTable page_lines_;               // the sticks the page holds
-  std::uint64_t sticks_handed_ = 0;    // every stick of the run
+  LineTable page_lines_;             // the sticks the page holds
+  std::uint64_t sticks_handed_ = 0;  // every stick of the run
   std::vector<ResolvedReaction> reactions_;
   bool capacity_note_given_ = false;
   std::vector<TypedAngle> angles_;

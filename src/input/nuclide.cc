@@ -143,7 +143,6 @@ NuclideLookup lookup_nuclide(const TokenField& field, int length) {
   return {nuclide->z > nuclide->a ? LookupStatus::kZAboveA : LookupStatus::kFound, *nuclide};
 }
 
-
 namespace {
 
 std::string token_field(const TokenField& field) { return std::string(field.data(), field.size()); }

@@ -3,7 +3,6 @@
 #include <istream>
 #include <ostream>
 
-
 namespace ferund {
 
 // Start values of a run: 10 MeV, and 10 degrees converted with pi rounded to

@@ -9,7 +9,6 @@
 // takes the first step once per level.
 #include <array>
 
-
 namespace ferund {
 
 // Masses in MeV, excitation included: target 1 (at rest), projectile 2,

@@ -8,7 +8,8 @@ namespace ferund {
 CurvePlot curve_plot(const RunCurves& run, const std::vector<ResolvedReaction>& reactions, double beam_energy) {
   CurvePlot plot;
   plot.title = "Ejectile energy against angle at " + general_digits(beam_energy, 6) + " MeV";
-  for (const ResolvedReaction& reaction : reactions) plot.reaction_names.push_back(fit_reaction_name(reaction.reaction.code));
+  for (const ResolvedReaction& reaction : reactions)
+    plot.reaction_names.push_back(fit_reaction_name(reaction.reaction.code));
   for (const LevelCurveLine& line : run.curves) {
     Curve curve;
     curve.reaction = line.reaction;

@@ -79,8 +79,7 @@ void place_stick(const ResolvedReaction& r, const LineTable& lines, std::size_t 
   for (std::size_t row = first; row < lines.rows_end(stick); ++row) {
     const std::optional<double>& rigidity = lines.row_rigidity[row];
     if (!rigidity) continue;  // a neutral ejectile is refused before the run
-    add(view.axis == SpectrographAxis::kRigidity ? *rigidity : orbit_radius_cm(*rigidity, view.field.value_or(1)),
-        row);
+    add(view.axis == SpectrographAxis::kRigidity ? *rigidity : orbit_radius_cm(*rigidity, view.field.value_or(1)), row);
   }
 }
 
@@ -107,8 +106,8 @@ std::vector<std::string> tally_notes(const PageTally& tally, const std::vector<s
   }
   if (tally.outside > 0 && view.window)
     lines.push_back(std::to_string(tally.outside) + " of " + std::to_string(tally.outside + tally.drawn) +
-                    " sticks lie outside the window " + shortest(view.window->min) + ":" +
-                    shortest(view.window->max) + " " + axis_unit(view.axis) + " and are not drawn");
+                    " sticks lie outside the window " + shortest(view.window->min) + ":" + shortest(view.window->max) +
+                    " " + axis_unit(view.axis) + " and are not drawn");
   return lines;
 }
 

@@ -22,9 +22,9 @@
 
 #include "core/identify.h"
 #include "core/lines.h"
+#include "core/reaction.h"
 #include "kinematics/observables.h"
 #include "kinematics/sweep.h"
-#include "core/reaction.h"
 
 namespace ferund {
 

@@ -3,13 +3,14 @@
 //   p3 = [A P cos(th) +- E sqrt(A^2 - 4 m3^2 (E^2 - P^2 cos^2 th))] / (2 (E^2 - P^2 cos^2 th)),
 // A = s + m3^2 - m4^2, E and P the total energy and momentum of the beam
 // and target.
-#include "base/units.h"
 #include "kinematics/curve.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
+
+#include "base/units.h"
 
 namespace ferund {
 namespace {

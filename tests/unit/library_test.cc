@@ -1,7 +1,6 @@
 // The public interface: the data of two files and a reaction's lines,
 // against two-body kinematics worked out here on its own.
 #include <ferund/ferund.h>
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -94,8 +93,8 @@ TEST(Library, WhatCannotBeComputedIsADataError) {
   } catch (const ferund::DataError& e) {
     EXPECT_EQ(std::string(e.what()), "cannot open " + missing.string() + ": No such file or directory");
   }
-  const ferund::NuclearData data = ferund::NuclearData::from_bytes(slurp(kBasic / "wallet.dat"),
-                                                                   slurp(kBasic / "level_energy.dat"));
+  const ferund::NuclearData data =
+      ferund::NuclearData::from_bytes(slurp(kBasic / "wallet.dat"), slurp(kBasic / "level_energy.dat"));
   ferund::LineRequest charge_two{"28Si(p,t)", {35}, {15}};
   charge_two.charges = {2};
   const ferund::LineRequest bad[] = {

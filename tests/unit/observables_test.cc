@@ -2,9 +2,7 @@
 // four-momentum calculation written here: the ejectile's lab momentum from
 // energy conservation at a lab angle, the residual as what is left, the CM
 // angle from a boost, and B rho from the SI constants.
-#include "base/units.h"
 #include "kinematics/observables.h"
-#include "kinematics/rigidity.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +14,8 @@
 #include <vector>
 
 #include "base/capacity.h"
+#include "base/units.h"
+#include "kinematics/rigidity.h"
 #include "kinematics/sweep.h"
 
 namespace ferund {

@@ -3,7 +3,6 @@
 // against a Runge-Kutta integration of the stopping table written here, the
 // rigidity against an SI calculation, the page's sticks per charge state
 // and window, and the identification of radii measured behind a target.
-#include "base/units.h"
 #include "core/spectrograph.h"
 
 #include <gmock/gmock.h>
@@ -12,17 +11,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <utility>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "base/units.h"
+#include "core/identify.h"
 #include "energyloss/stopping_table.h"
 #include "frontend/program.h"
 #include "frontend/session.h"
-#include "core/identify.h"
 #include "support/memory_disk.h"
 
 namespace ferund {

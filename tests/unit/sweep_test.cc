@@ -40,7 +40,6 @@ Partner without_mass(Partner p) {
   return p;
 }
 
-
 // A note as the dialogue words it.
 std::string line(const SweepNote& note) { return sweep_note_line(note, "wallet.dat"); }
 

@@ -1,5 +1,4 @@
 #include "kinematics/twobody.h"
-#include "base/units.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +8,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "base/units.h"
 
 namespace ferund {
 namespace {

@@ -2,10 +2,10 @@
 // given as arguments with the installed core library and prints the
 // triton's laboratory energy of 28Si(p,t)26Si to the ground state at 35 MeV
 // and 15 degrees, and its rigidity.
+#include <ferund/ferund.h>
+
 #include <cstdio>
 #include <exception>
-
-#include <ferund/ferund.h>
 
 int main(int argc, char** argv) {
   if (argc != 3) {

@@ -73,14 +73,18 @@ Setup make_setup() {
   library.add(proton_table("C", 6, 12.011, 2.253));
   library.add(proton_table("Si", 14, 28.085, 2.3212));
   library.add(proton_table("Au", 79, 196.97, 19.311));
-  const ParsedTarget layout = parse_target("C:20ug/cm2,Si:150ug/cm2*,Au:50ug/cm2");
-  const Particle p{"p", 1, 1.00782503}, t{"t", 1, 3.01604928};
-  auto built = TargetPassage::build(*layout.target, library, p, t, 30 * kPi / 180);
-  if (!built.passage) {
-    std::cerr << built.error << '\n';
+  const Result<TargetLayout> layout = parse_target("C:20ug/cm2,Si:150ug/cm2*,Au:50ug/cm2");
+  if (!layout) {
+    std::cerr << layout.error() << '\n';
     std::exit(1);
   }
-  Setup s{std::move(*built.passage),
+  const Particle p{"p", 1, 1.00782503}, t{"t", 1, 3.01604928};
+  Result<TargetPassage> built = TargetPassage::build(*layout, library, p, t, 30 * kPi / 180);
+  if (!built) {
+    std::cerr << built.error() << '\n';
+    std::exit(1);
+  }
+  Setup s{std::move(*built),
           {27.97692653 * kMeVPerU, 1.00782503 * kMeVPerU, 3.01604928 * kMeVPerU, 25.99233384 * kMeVPerU, 35, 0},
           {}};
   for (std::size_t i = 0; i < s.angles.size(); ++i) s.angles[i] = (10 + 2.0 * static_cast<double>(i)) * kPi / 180;

@@ -52,9 +52,9 @@ ReactionOptics reaction_optics(const Reaction& reaction, const std::array<Partne
     if (p.a >= 1 && p.mass_u == 0) return o;
   const Particle beam{nuclide_name(reaction.projectile, NameStyle::kParticle), reaction.projectile.z, partners[kProjectile].mass_u};
   const Particle ejectile{nuclide_name(reaction.ejectile, NameStyle::kParticle), reaction.ejectile.z, partners[kEjectile].mass_u};
-  auto built = TargetPassage::build(target->layout, target->library, beam, ejectile, target->tilt);
-  if (!built.passage) throw RunFailure(o.name + ": " + built.error);
-  o.target = std::move(built.passage);
+  Result<TargetPassage> built = TargetPassage::build(target->layout, target->library, beam, ejectile, target->tilt);
+  if (!built) throw RunFailure(o.name + ": " + built.error());
+  o.target = std::move(*built);
   for (double e : incident) {
     Passage p = o.target->beam_at_reaction(e);
     if (p.status != PassageStatus::kOk)

@@ -20,16 +20,13 @@ double radians(double degrees) { return degrees * kPi / 180; }
 
 }  // namespace
 
-Spectrograph::Prepared Spectrograph::prepare(const SpectrographOptions& options, const std::vector<Reaction>& reactions,
-                                             const std::vector<std::string>& codes, const std::vector<double>& energies,
-                                             const std::vector<TypedAngle>& angles,
-                                             Disk& disk) {
-  Prepared out;
+Result<std::unique_ptr<Spectrograph>> Spectrograph::prepare(const SpectrographOptions& options,
+                                                            const std::vector<Reaction>& reactions,
+                                                            const std::vector<std::string>& codes,
+                                                            const std::vector<double>& energies,
+                                                            const std::vector<TypedAngle>& angles, Disk& disk) {
   std::unique_ptr<Spectrograph> s(new Spectrograph(options));
-  if (!options.target || !options.layout) {
-    out.spectrograph = std::move(s);
-    return out;
-  }
+  if (!options.target || !options.layout) return s;
   TargetSetup setup;
   setup.text = *options.target;
   setup.layout = *options.layout;
@@ -38,11 +35,9 @@ Spectrograph::Prepared Spectrograph::prepare(const SpectrographOptions& options,
     const std::string& material = setup.layout.layers[j].material;
     const bool bound = std::any_of(options.stopping.begin(), options.stopping.end(),
                                    [&](const StoppingBinding& b) { return b.material == material; });
-    if (!bound) {
-      out.error = "--target: layer " + std::to_string(j + 1) + " (" + material +
-                  ") has no stopping tables (give them with --stopping " + material + "=FILE)";
-      return out;
-    }
+    if (!bound)
+      return failed("--target: layer " + std::to_string(j + 1) + " (" + material +
+                    ") has no stopping tables (give them with --stopping " + material + "=FILE)");
   }
   FileBytes bytes;
   for (const StoppingBinding& binding : options.stopping) {
@@ -58,8 +53,7 @@ Spectrograph::Prepared Spectrograph::prepare(const SpectrographOptions& options,
                               " in " + table.material.name + ", taken for " + binding.material);
         setup.library.add(binding.material, std::move(table));
       } catch (const RunFailure& failure) {
-        out.error = "--stopping: " + failure.reason;
-        return out;
+        return failed("--stopping: " + failure.reason);
       }
     }
   }
@@ -73,29 +67,20 @@ Spectrograph::Prepared Spectrograph::prepare(const SpectrographOptions& options,
                         static_cast<double>(std::max(r.projectile.a, 0))};
     const Particle ejectile{nuclide_name(r.ejectile, NameStyle::kParticle), r.ejectile.z,
                             static_cast<double>(std::max(r.ejectile.a, 0))};
-    const auto built = TargetPassage::build(setup.layout, setup.library, beam, ejectile, setup.tilt);
-    if (!built.passage) {
-      out.error = where + built.error;
-      return out;
-    }
+    const Result<TargetPassage> built = TargetPassage::build(setup.layout, setup.library, beam, ejectile, setup.tilt);
+    if (!built) return failed(where + built.error());
     for (double e : energies) {
-      const Passage p = built.passage->beam_at_reaction(e);
-      if (p.status != PassageStatus::kOk) {
-        out.error = where + "the beam of " + shortest(e) + " MeV on its way to the reaction point: " + p.message;
-        return out;
-      }
+      const Passage p = built->beam_at_reaction(e);
+      if (p.status != PassageStatus::kOk)
+        return failed(where + "the beam of " + shortest(e) + " MeV on its way to the reaction point: " + p.message);
     }
     for (const TypedAngle& a : angles) {
-      const std::string problem = built.passage->angle_problem(a.radians);
-      if (!problem.empty()) {
-        out.error = where + problem;
-        return out;
-      }
+      const Checked angle = built->check_angle(a.radians);
+      if (!angle) return failed(where + angle.error());
     }
   }
   s->target_ = std::move(setup);
-  out.spectrograph = std::move(s);
-  return out;
+  return s;
 }
 
 std::vector<std::string> Spectrograph::new_notes(const ReactionOptics& optics) {

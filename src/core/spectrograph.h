@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "files/disk.h"
 #include "input/reaction.h"
 #include "input/values.h"
@@ -48,18 +49,17 @@ struct SpectrographOptions {
 // A scripted run's spectrograph, its tables read.
 class Spectrograph {
  public:
-  struct Prepared {
-    std::unique_ptr<Spectrograph> spectrograph;
-    std::string error;  // a usage error: what was found unusable before the run
-  };
   // Reads the stopping tables through `disk` (each at most
   // kStoppingFileLimit bytes) and checks what can be known before the run:
   // every layer's material has tables, every beam has a table in each layer
   // it crosses and reaches the reaction point from every incident energy,
   // every ejectile has a table in each layer on its way out at every angle.
-  static Prepared prepare(const SpectrographOptions& options, const std::vector<Reaction>& reactions,
-                          const std::vector<std::string>& codes, const std::vector<double>& energies,
-                          const std::vector<TypedAngle>& angles, Disk& disk);
+  // A failure is a usage error: what was found unusable before the run.
+  static Result<std::unique_ptr<Spectrograph>> prepare(const SpectrographOptions& options,
+                                                       const std::vector<Reaction>& reactions,
+                                                       const std::vector<std::string>& codes,
+                                                       const std::vector<double>& energies,
+                                                       const std::vector<TypedAngle>& angles, Disk& disk);
 
   const SpectrographOptions& options() const { return options_; }
   const TargetSetup* target() const { return target_ ? &*target_ : nullptr; }

@@ -85,53 +85,45 @@ double z_over_a(const std::vector<Component>& composition) {
   return a > 0 ? z / a : 0;
 }
 
-ParsedFormula parse_formula(std::string_view formula) {
-  ParsedFormula out;
+Result<std::vector<Component>> parse_formula(std::string_view formula) {
+  std::vector<Component> components;
   std::vector<double> counts;
   std::size_t i = 0;
-  if (formula.empty()) {
-    out.error = "an empty formula";
-    return out;
-  }
+  if (formula.empty()) return failed("an empty formula");
   while (i < formula.size()) {
-    if (!is_upper(formula[i])) {
-      out.error = "\"" + std::string(formula) + "\" is not a formula of element symbols (such as CD2 or CsI)";
-      return out;
-    }
+    if (!is_upper(formula[i]))
+      return failed("\"" + std::string(formula) + "\" is not a formula of element symbols (such as CD2 or CsI)");
     std::size_t end = i + 1;
     while (end < formula.size() && is_lower(formula[end])) ++end;
     const std::string_view symbol = formula.substr(i, end - i);
     const Element* e = element_by_symbol(symbol);
-    if (!e) {
-      out.error = "\"" + std::string(symbol) + "\" in \"" + std::string(formula) + "\" is no element symbol known here";
-      return out;
-    }
+    if (!e)
+      return failed("\"" + std::string(symbol) + "\" in \"" + std::string(formula) +
+                    "\" is no element symbol known here");
     std::size_t stop = end;
     while (stop < formula.size() && is_count(formula[stop])) ++stop;
     double count = 1;
     if (stop > end) {
       const auto v = decimal_to_double(formula.substr(end, stop - end));
-      if (!v || !(*v > 0)) {
-        out.error = "the count \"" + std::string(formula.substr(end, stop - end)) + "\" in \"" + std::string(formula) +
-                    "\" is not a positive number";
-        return out;
-      }
+      if (!v || !(*v > 0))
+        return failed("the count \"" + std::string(formula.substr(end, stop - end)) + "\" in \"" +
+                      std::string(formula) + "\" is not a positive number");
       count = *v;
     }
-    auto known = std::find_if(out.components.begin(), out.components.end(),
-                              [&](const Component& c) { return c.symbol == symbol; });
-    if (known != out.components.end()) {
-      counts[static_cast<std::size_t>(known - out.components.begin())] += count;
+    auto known =
+        std::find_if(components.begin(), components.end(), [&](const Component& c) { return c.symbol == symbol; });
+    if (known != components.end()) {
+      counts[static_cast<std::size_t>(known - components.begin())] += count;
     } else {
-      out.components.push_back(Component{std::string(symbol), e->z, e->a, 0});
+      components.push_back(Component{std::string(symbol), e->z, e->a, 0});
       counts.push_back(count);
     }
     i = stop;
   }
   double total = 0;
   for (double c : counts) total += c;
-  for (std::size_t k = 0; k < counts.size(); ++k) out.components[k].atom_fraction = counts[k] / total;
-  return out;
+  for (std::size_t k = 0; k < counts.size(); ++k) components[k].atom_fraction = counts[k] / total;
+  return components;
 }
 
 std::string hill_formula(const std::vector<Component>& composition) {

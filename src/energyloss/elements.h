@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
+
 namespace ferund {
 
 struct Element {
@@ -34,13 +36,9 @@ double z_over_a(const std::vector<Component>& composition);
 
 // The composition of a formula such as "CD2", "CsI" or "C3H8O2": element
 // symbols, each followed by an optional count (an integer or a decimal
-// number, 1 when absent); a symbol that appears twice adds up. The error
+// number, 1 when absent); a symbol that appears twice adds up. The failure
 // names what is wrong when the formula cannot be read.
-struct ParsedFormula {
-  std::vector<Component> components;
-  std::string error;  // empty when read
-};
-ParsedFormula parse_formula(std::string_view formula);
+Result<std::vector<Component>> parse_formula(std::string_view formula);
 
 // The formula of a composition given as atom fractions, in Hill order
 // (carbon first, then hydrogen, then the rest alphabetically; without carbon

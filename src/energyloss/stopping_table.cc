@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "base/decimal.h"
 #include "base/failure.h"
@@ -545,12 +546,12 @@ StoppingTable parse_lise_table(std::string_view bytes, std::string_view name, co
   t.ion_name = facts.ion_name;
   t.ion_z = facts.ion_z;
   t.ion_mass_u = facts.ion_mass_u;
-  const ParsedFormula formula = parse_formula(facts.material);
-  if (!formula.error.empty()) fail(name, "the material: " + formula.error);
+  Result<std::vector<Component>> formula = parse_formula(facts.material);
+  if (!formula) fail(name, "the material: " + formula.error());
   Material& m = t.material;
   m.name = facts.material;
   m.description = facts.material;
-  m.composition = formula.components;
+  m.composition = std::move(*formula);
   m.z_over_a = z_over_a(m.composition);
   m.density = facts.density;
   if (m.density) {

@@ -22,7 +22,7 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
-ParsedTarget target_error(std::string why) { return ParsedTarget{std::nullopt, "target: " + std::move(why)}; }
+Failed target_error(std::string why) { return failed("target: " + std::move(why)); }
 
 // The ejectile's direction in the horizontal plane is closer than this to
 // the layers' plane: its way out has no finite length.
@@ -30,7 +30,7 @@ constexpr double kParallelCosine = 1e-9;
 
 }  // namespace
 
-ParsedTarget parse_target(std::string_view text) {
+Result<TargetLayout> parse_target(std::string_view text) {
   TargetLayout layout;
   std::vector<std::size_t> marked;
   if (trim(text).empty()) return target_error("no layers (NAME:THICKNESS, separated by commas)");
@@ -87,7 +87,7 @@ ParsedTarget parse_target(std::string_view text) {
   if (marked.size() > 1)
     return target_error("layers " + std::to_string(marked[0]) + " and " + std::to_string(marked[1]) +
                         " are both marked with '*'; exactly one layer holds the reaction");
-  return ParsedTarget{std::move(layout), {}};
+  return layout;
 }
 
 void StoppingLibrary::add(StoppingTable table) {
@@ -109,7 +109,7 @@ StoppingLibrary::Found StoppingLibrary::find(std::string_view material, int z, d
   return nearest ? Found{&nearest->table, true} : Found{};
 }
 
-StoppingLibrary::Density StoppingLibrary::density(std::string_view material) const {
+Result<double> StoppingLibrary::density(std::string_view material) const {
   const Entry* first = nullptr;
   for (const Entry& e : entries_) {
     if (e.material != material || !e.table.material.density) continue;
@@ -117,22 +117,22 @@ StoppingLibrary::Density StoppingLibrary::density(std::string_view material) con
       first = &e;
     } else if (std::abs(*e.table.material.density - *first->table.material.density) >
                1e-3 * *first->table.material.density) {
-      return Density{std::nullopt, "the tables for " + std::string(material) + " state different densities, " +
-                                       shown(*first->table.material.density) + " g/cm3 (" + first->table.source +
-                                       ") and " + shown(*e.table.material.density) + " g/cm3 (" + e.table.source + ")"};
+      return failed("the tables for " + std::string(material) + " state different densities, " +
+                    shown(*first->table.material.density) + " g/cm3 (" + first->table.source + ") and " +
+                    shown(*e.table.material.density) + " g/cm3 (" + e.table.source + ")");
     }
   }
-  if (!first) return Density{std::nullopt, "no table for " + std::string(material) + " states a density"};
-  return Density{first->table.material.density, {}};
+  if (!first) return failed("no table for " + std::string(material) + " states a density");
+  return *first->table.material.density;
 }
 
-TargetPassage::Built TargetPassage::build(const TargetLayout& layout, const StoppingLibrary& library,
-                                          const Particle& beam, const Particle& ejectile, double tilt) {
+Result<TargetPassage> TargetPassage::build(const TargetLayout& layout, const StoppingLibrary& library,
+                                           const Particle& beam, const Particle& ejectile, double tilt) {
   TargetPassage t;
   if (!(std::abs(tilt) < kPi / 2))
-    return Built{std::nullopt, "the target's tilt " + shown(tilt * 180 / kPi) + " deg is not below 90 deg"};
+    return failed("the target's tilt " + shown(tilt * 180 / kPi) + " deg is not below 90 deg");
   if (layout.layers.empty() || layout.reaction_layer >= layout.layers.size())
-    return Built{std::nullopt, "the target has no reaction layer"};
+    return failed("the target has no reaction layer");
   t.reaction_ = layout.reaction_layer;
   t.depth_ = layout.reaction_depth;
   t.tilt_ = tilt;
@@ -159,9 +159,9 @@ TargetPassage::Built TargetPassage::build(const TargetLayout& layout, const Stop
         break;
       case ThicknessUnit::kMicrometre: {
         // 1 um = 1e-4 cm; at rho g/cm3 that is 0.1 rho mg/cm2.
-        const StoppingLibrary::Density rho = library.density(in.material);
-        if (!rho.value) return Built{std::nullopt, where + "a thickness in um needs a density, and " + rho.error};
-        layer.x = in.thickness * 0.1 * *rho.value;
+        const Result<double> rho = library.density(in.material);
+        if (!rho) return failed(where + "a thickness in um needs a density, and " + rho.error());
+        layer.x = in.thickness * 0.1 * *rho;
         break;
       }
     }
@@ -174,7 +174,7 @@ TargetPassage::Built TargetPassage::build(const TargetLayout& layout, const Stop
         layer.beam.emplace(*b.table, beam.label, beam.mass_u, b.scaled);
         if (b.scaled && beam_crosses) note(*layer.beam);
       } else if (beam_crosses) {
-        return Built{std::nullopt, where + "no stopping table for " + beam.label + " in " + in.material};
+        return failed(where + "no stopping table for " + beam.label + " in " + in.material);
       }
     }
     if (ejectile.z != 0) {
@@ -188,7 +188,7 @@ TargetPassage::Built TargetPassage::build(const TargetLayout& layout, const Stop
     }
     t.layers_.push_back(std::move(layer));
   }
-  return Built{std::move(t), {}};
+  return t;
 }
 
 std::optional<TargetPassage::Exit> TargetPassage::exit(double theta) const {
@@ -211,13 +211,14 @@ double TargetPassage::ejectile_path(const Exit& exit, std::size_t k) const {
   return share * layer.x * exit.path_factor;
 }
 
-std::string TargetPassage::angle_problem(double theta) const {
+Checked TargetPassage::check_angle(double theta) const {
   const auto out = exit(theta);
-  if (!out) return ejectile_.label + " at " + shown(theta * 180 / kPi) + " deg flies parallel to the target's layers";
+  if (!out)
+    return failed(ejectile_.label + " at " + shown(theta * 180 / kPi) + " deg flies parallel to the target's layers");
   if (ejectile_.z == 0) return {};
   for (std::size_t k = 0; k < ejectile_crossings(*out); ++k) {
     const Layer& layer = layers_[ejectile_layer(*out, k)];
-    if (!layer.ejectile && ejectile_path(*out, k) > 0) return layer.ejectile_missing;
+    if (!layer.ejectile && ejectile_path(*out, k) > 0) return failed(layer.ejectile_missing);
   }
   return {};
 }
@@ -251,7 +252,7 @@ Passage TargetPassage::beam_at_reaction(double e) const {
 Passage TargetPassage::ejectile_after(double e, double theta) const {
   if (ejectile_.z == 0) return Passage{PassageStatus::kOk, e, 0, {}};
   const auto out = exit(theta);
-  if (!out) return Passage{PassageStatus::kParallel, 0, 0, angle_problem(theta)};
+  if (!out) return Passage{PassageStatus::kParallel, 0, 0, check_angle(theta).error()};
   Passage p{PassageStatus::kOk, e, 0, {}};
   for (std::size_t k = 0; k < ejectile_crossings(*out); ++k) {
     const std::size_t j = ejectile_layer(*out, k);
@@ -277,7 +278,7 @@ Passage TargetPassage::ejectile_after(double e, double theta) const {
 Passage TargetPassage::ejectile_at_reaction(double e, double theta) const {
   if (ejectile_.z == 0) return Passage{PassageStatus::kOk, e, 0, {}};
   const auto out = exit(theta);
-  if (!out) return Passage{PassageStatus::kParallel, 0, 0, angle_problem(theta)};
+  if (!out) return Passage{PassageStatus::kParallel, 0, 0, check_angle(theta).error()};
   Passage p{PassageStatus::kOk, e, 0, {}};
   for (std::size_t k = ejectile_crossings(*out); k-- > 0;) {
     const std::size_t j = ejectile_layer(*out, k);

@@ -30,6 +30,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "energyloss/slowing.h"
 #include "energyloss/stopping_table.h"
 
@@ -53,11 +54,7 @@ inline constexpr std::size_t kTargetLayerCapacity = 64;
 
 // A description read, or the reason it cannot be (a thickness that is not
 // positive, an unknown unit, no layer or two layers marked with '*', ...).
-struct ParsedTarget {
-  std::optional<TargetLayout> target;
-  std::string error;
-};
-ParsedTarget parse_target(std::string_view text);
+Result<TargetLayout> parse_target(std::string_view text);
 
 // The stopping tables at hand, each filed under a material name.
 class StoppingLibrary {
@@ -77,12 +74,8 @@ class StoppingLibrary {
   Found find(std::string_view material, int z, double mass_u) const;
 
   // The density (g/cm3) of a material: that of its tables, which must agree
-  // within 0.1%; the error says why there is none.
-  struct Density {
-    std::optional<double> value;
-    std::string error;
-  };
-  Density density(std::string_view material) const;
+  // within 0.1%; the failure says why there is none.
+  Result<double> density(std::string_view material) const;
 
  private:
   struct Entry {
@@ -118,13 +111,12 @@ struct Passage {
 // tables and path lengths resolved once.
 class TargetPassage {
  public:
-  struct Built;
   // Fails when a layer's thickness cannot be turned into mg/cm2, the tilt is
   // not below 90 degrees, or the beam has no table for a layer it crosses.
   // Layers without a table for the ejectile fail only the angles whose way
   // out crosses them.
-  static Built build(const TargetLayout& layout, const StoppingLibrary& library, const Particle& beam,
-                     const Particle& ejectile, double tilt);
+  static Result<TargetPassage> build(const TargetLayout& layout, const StoppingLibrary& library, const Particle& beam,
+                                     const Particle& ejectile, double tilt);
 
   // The beam's energy at the reaction point for a beam energy e (MeV).
   Passage beam_at_reaction(double e) const;
@@ -136,9 +128,9 @@ class TargetPassage {
   // after the target at angle theta: the inverse of ejectile_after.
   Passage ejectile_at_reaction(double e, double theta) const;
 
-  // Why an ejectile at angle theta cannot be followed (parallel to the
-  // layers, or a layer on its way without a table); empty when it can.
-  std::string angle_problem(double theta) const;
+  // Whether an ejectile at angle theta can be followed; the failure says
+  // why not (parallel to the layers, or a layer on its way without a table).
+  Checked check_angle(double theta) const;
 
   // 1 / |cos| of the ejectile's angle to the target's normal, and the face
   // it leaves by; nothing when it flies parallel to the layers.
@@ -172,11 +164,6 @@ class TargetPassage {
   double beam_factor_ = 1;
   Particle beam_, ejectile_;
   std::vector<std::string> notes_;
-};
-
-struct TargetPassage::Built {
-  std::optional<TargetPassage> passage;
-  std::string error;
 };
 
 // The straggling of beam and ejectile added in quadrature: sigma in MeV.

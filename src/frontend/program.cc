@@ -115,10 +115,10 @@ int run(const std::vector<std::string>& arguments, std::istream& in, std::ostrea
   // before any file is written. A rigidity or radius axis needs a fitted page.
   std::unique_ptr<Spectrograph> spectrograph;
   if (options.spectrograph.in_use()) {
-    Spectrograph::Prepared prepared =
+    Result<std::unique_ptr<Spectrograph>> prepared =
         Spectrograph::prepare(options.spectrograph, reactions, options.codes, energies, angles, disk);
-    if (!prepared.spectrograph) return usage_error(err, prepared.error);
-    spectrograph = std::move(prepared.spectrograph);
+    if (!prepared) return usage_error(err, prepared.error());
+    spectrograph = std::move(*prepared);
     for (const std::string& note : spectrograph->notes()) err << note << '\n';
   }
   const bool fit = options.fit || options.spectrograph.axis != SpectrographAxis::kEnergy;

@@ -63,10 +63,10 @@ Checked apply_spectrograph_option(std::string_view name, const std::string& valu
     return {};
   }
   if (name == "target") {
-    ParsedTarget parsed = parse_target(value);
-    if (!parsed.target) return failed("--" + parsed.error);
+    Result<TargetLayout> parsed = parse_target(value);
+    if (!parsed) return failed("--" + parsed.error());
     options.target = value;
-    options.layout = std::move(parsed.target);
+    options.layout = std::move(*parsed);
     return {};
   }
   if (name == "tilt") {

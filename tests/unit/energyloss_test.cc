@@ -12,9 +12,11 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/units.h"
@@ -576,20 +578,45 @@ TEST(Straggling, ThirtyFiveMevProtonsThroughOneHundredMicrogramsOfCarbon) {
 // ---------------------------------------------------------------------------
 // Elements and formulas.
 
+// The composition of a formula that must read; none when it does not.
+std::vector<Component> composition(std::string_view formula) {
+  const Result<std::vector<Component>> read = parse_formula(formula);
+  EXPECT_TRUE(read) << formula << ": " << read.error();
+  return read ? *read : std::vector<Component>{};
+}
+
 TEST(Formulas, CompositionAndHillOrder) {
-  const ParsedFormula cd2 = parse_formula("CD2");
-  ASSERT_TRUE(cd2.error.empty());
-  ASSERT_EQ(cd2.components.size(), 2u);
-  EXPECT_NEAR(z_over_a(cd2.components), (6 + 2 * 1) / (12.011 + 2 * 2.01410), 1e-12);
-  EXPECT_EQ(hill_formula(cd2.components), "CD2");
-  EXPECT_EQ(hill_formula(parse_formula("H8O2C3").components), "C3H8O2");
-  EXPECT_EQ(hill_formula(parse_formula("ICs").components), "CsI");
-  EXPECT_EQ(hill_formula(parse_formula("HOH").components), "H2O");
-  EXPECT_THAT(parse_formula("Xx2").error, HasSubstr("\"Xx\" in \"Xx2\" is no element symbol known here"));
-  EXPECT_THAT(parse_formula("c").error, HasSubstr("is not a formula"));
-  EXPECT_THAT(parse_formula("C0").error, HasSubstr("is not a positive number"));
+  const Result<std::vector<Component>> cd2 = parse_formula("CD2");
+  ASSERT_TRUE(cd2) << cd2.error();
+  EXPECT_TRUE(cd2.error().empty());
+  ASSERT_EQ(cd2->size(), 2u);
+  EXPECT_NEAR(z_over_a(*cd2), (6 + 2 * 1) / (12.011 + 2 * 2.01410), 1e-12);
+  EXPECT_EQ(hill_formula(*cd2), "CD2");
+  EXPECT_EQ(hill_formula(composition("H8O2C3")), "C3H8O2");
+  EXPECT_EQ(hill_formula(composition("ICs")), "CsI");
+  EXPECT_EQ(hill_formula(composition("HOH")), "H2O");
+  // A symbol met twice adds up; a decimal count is a count.
+  const std::vector<Component> water = composition("HOH");
+  ASSERT_EQ(water.size(), 2u);
+  EXPECT_EQ(water[0].symbol, "H");
+  EXPECT_DOUBLE_EQ(water[0].atom_fraction, 2.0 / 3);
+  EXPECT_EQ(hill_formula(composition("C1.5H3")), "CH2");
   EXPECT_EQ(element_by_name("gold")->z, 79);
   EXPECT_EQ(element_by_symbol("CO"), nullptr);
+}
+
+TEST(Formulas, Errors) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Xx2", "\"Xx\" in \"Xx2\" is no element symbol known here"},
+      {"c", "\"c\" is not a formula of element symbols (such as CD2 or CsI)"},
+      {"C0", "the count \"0\" in \"C0\" is not a positive number"},
+      {"", "an empty formula"},
+  };
+  for (const auto& [formula, message] : cases) {
+    const Result<std::vector<Component>> read = parse_formula(formula);
+    EXPECT_FALSE(read) << formula;
+    EXPECT_EQ(read.error(), message) << formula;
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -610,15 +637,17 @@ TEST(TargetDescription, Reads) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    const ParsedTarget p = parse_target(c.text);
-    ASSERT_TRUE(p.target) << p.error;
-    EXPECT_EQ(p.target->layers.size(), c.layers);
-    EXPECT_EQ(p.target->reaction_layer, c.reaction);
-    EXPECT_DOUBLE_EQ(p.target->reaction_depth, c.depth);
-    EXPECT_DOUBLE_EQ(p.target->layers[0].thickness, c.first_thickness);
-    EXPECT_EQ(p.target->layers[0].unit, c.first_unit);
+    const Result<TargetLayout> p = parse_target(c.text);
+    ASSERT_TRUE(p) << p.error();
+    EXPECT_EQ(p->layers.size(), c.layers);
+    EXPECT_EQ(p->reaction_layer, c.reaction);
+    EXPECT_DOUBLE_EQ(p->reaction_depth, c.depth);
+    EXPECT_DOUBLE_EQ(p->layers[0].thickness, c.first_thickness);
+    EXPECT_EQ(p->layers[0].unit, c.first_unit);
   }
-  EXPECT_EQ(parse_target("C:20ug/cm2, CD2:0.15mg/cm2*0.3 ,Au:0.5um").target->layers[1].material, "CD2");
+  const Result<TargetLayout> three = parse_target("C:20ug/cm2, CD2:0.15mg/cm2*0.3 ,Au:0.5um");
+  ASSERT_TRUE(three) << three.error();
+  EXPECT_EQ(three->layers[1].material, "CD2");
 }
 
 TEST(TargetDescription, Errors) {
@@ -638,10 +667,42 @@ TEST(TargetDescription, Errors) {
       {"", "target: no layers"},
   };
   for (const auto& [text, message] : cases) {
-    const ParsedTarget p = parse_target(text);
-    EXPECT_FALSE(p.target) << text;
-    EXPECT_THAT(p.error, HasSubstr(message)) << text;
+    const Result<TargetLayout> p = parse_target(text);
+    EXPECT_FALSE(p) << text;
+    EXPECT_THAT(p.error(), HasSubstr(message)) << text;
   }
+}
+
+// ---------------------------------------------------------------------------
+// The density of a material: that of its tables, which must agree.
+
+TEST(LibraryDensity, AgreeingDifferingAndMissing) {
+  auto table_of = [](const char* source, std::optional<double> density) {
+    StoppingTable t;
+    t.source = source;
+    t.material.name = "C";
+    t.material.density = density;
+    return t;
+  };
+  StoppingLibrary library;
+  library.add(table_of("a.txt", 2.253));
+  library.add(table_of("b.txt", std::nullopt));  // as a NIST table, which states none
+  library.add(table_of("c.txt", 2.254));         // within 0.1% of the first
+  const Result<double> carbon = library.density("C");
+  ASSERT_TRUE(carbon) << carbon.error();
+  EXPECT_EQ(*carbon, 2.253);
+  EXPECT_TRUE(carbon.error().empty());
+
+  library.add(table_of("d.txt", 2.3));
+  const Result<double> differing = library.density("C");
+  EXPECT_FALSE(differing);
+  EXPECT_EQ(differing.error(), "the tables for C state different densities, 2.253 g/cm3 (a.txt) and 2.3 g/cm3 (d.txt)");
+
+  library.add("Au", table_of("gold.txt", std::nullopt));
+  const Result<double> gold = library.density("Au");
+  EXPECT_FALSE(gold);
+  EXPECT_EQ(gold.error(), "no table for Au states a density");
+  EXPECT_EQ(library.density("Si").error(), "no table for Si states a density");
 }
 
 // ---------------------------------------------------------------------------
@@ -658,11 +719,11 @@ class Through : public ::testing::Test {
     for (const StoppingTable* one : {&carbon_p, &carbon_d, &si_alpha, &gold_p}) library.add(*one);
   }
   TargetPassage passage(const char* target, const Particle& beam, const Particle& ejectile, double tilt_deg) {
-    const ParsedTarget layout = parse_target(target);
-    EXPECT_TRUE(layout.target) << layout.error;
-    auto built = TargetPassage::build(*layout.target, library, beam, ejectile, rad(tilt_deg));
-    EXPECT_TRUE(built.passage) << built.error;
-    return std::move(*built.passage);
+    const Result<TargetLayout> layout = parse_target(target);
+    EXPECT_TRUE(layout) << layout.error();
+    Result<TargetPassage> built = TargetPassage::build(*layout, library, beam, ejectile, rad(tilt_deg));
+    EXPECT_TRUE(built) << built.error();
+    return std::move(*built);
   }
   StoppingTable carbon_p, carbon_d, si_alpha, gold_p;
   StoppingLibrary library;
@@ -729,15 +790,24 @@ TEST_F(Through, UnusableAndStoppedAndMissing) {
   const TargetPassage tp = passage("C:50ug/cm2,C:100ug/cm2*", p, a, 30);
   // 60 deg with the normal turned 30 deg away: along the layers.
   EXPECT_FALSE(tp.exit(rad(60)));
-  EXPECT_EQ(tp.ejectile_after(10, rad(60)).status, PassageStatus::kParallel);
-  EXPECT_THAT(tp.angle_problem(rad(60)), HasSubstr("a at 60 deg flies parallel to the target's layers"));
+  const Checked parallel = tp.check_angle(rad(60));
+  EXPECT_FALSE(parallel);
+  EXPECT_THAT(parallel.error(), HasSubstr("a at 60 deg flies parallel to the target's layers"));
+  const Passage along = tp.ejectile_after(10, rad(60));
+  EXPECT_EQ(along.status, PassageStatus::kParallel);
+  EXPECT_EQ(along.message, parallel.error());
+  EXPECT_EQ(tp.ejectile_at_reaction(10, rad(60)).message, parallel.error());
   // The alpha has no table in carbon here (only in silicon).
   EXPECT_EQ(tp.ejectile_after(10, rad(20)).status, PassageStatus::kNoTable);
-  EXPECT_THAT(tp.angle_problem(rad(20)), HasSubstr("target layer 2 (C): no stopping table for a in C"));
+  const Checked no_table = tp.check_angle(rad(20));
+  EXPECT_FALSE(no_table);
+  EXPECT_THAT(no_table.error(), HasSubstr("target layer 2 (C): no stopping table for a in C"));
   // A beam without a table for a layer it crosses cannot be built.
-  const auto no_beam = TargetPassage::build(*parse_target("Si:1mg/cm2,C:1mg/cm2*").target, library, p, p, 0);
-  EXPECT_FALSE(no_beam.passage);
-  EXPECT_EQ(no_beam.error, "target layer 1 (Si): no stopping table for p in Si");
+  const Result<TargetLayout> silicon_first = parse_target("Si:1mg/cm2,C:1mg/cm2*");
+  ASSERT_TRUE(silicon_first) << silicon_first.error();
+  const Result<TargetPassage> no_beam = TargetPassage::build(*silicon_first, library, p, p, 0);
+  EXPECT_FALSE(no_beam);
+  EXPECT_EQ(no_beam.error(), "target layer 1 (Si): no stopping table for p in Si");
   // A tritium ejectile uses a hydrogen table of carbon scaled (the deuteron
   // one, nearer in mass than the proton one), and says so.
   const TargetPassage scaled = passage("C:100ug/cm2*", p, t, 0);
@@ -750,8 +820,15 @@ TEST_F(Through, UnusableAndStoppedAndMissing) {
   EXPECT_EQ(stopped.energy, 0);
   EXPECT_THAT(stopped.message, StartsWith("target layer 1: p in C (ISSSort_1H_C.txt): stops"));
   // The tilt must stay below 90 degrees.
-  EXPECT_THAT(TargetPassage::build(*parse_target("C:1mg/cm2*").target, library, p, p, rad(90)).error,
-              HasSubstr("tilt 90 deg is not below 90 deg"));
+  const Result<TargetLayout> foil = parse_target("C:1mg/cm2*");
+  ASSERT_TRUE(foil) << foil.error();
+  const Result<TargetPassage> tilted = TargetPassage::build(*foil, library, p, p, rad(90));
+  EXPECT_FALSE(tilted);
+  EXPECT_THAT(tilted.error(), HasSubstr("tilt 90 deg is not below 90 deg"));
+  // A layout without a reaction layer builds nothing.
+  const Result<TargetPassage> none = TargetPassage::build(TargetLayout{}, library, p, p, 0);
+  EXPECT_FALSE(none);
+  EXPECT_EQ(none.error(), "the target has no reaction layer");
 }
 
 // A neutron or gamma ray loses nothing and needs no table, on either way;
@@ -759,7 +836,9 @@ TEST_F(Through, UnusableAndStoppedAndMissing) {
 TEST_F(Through, NeutralParticlesAndEjectilesMadeTooSlow) {
   const Particle n{"n", 0, 1.00866492}, g{"g", 0, 0};
   const TargetPassage out_n = passage("C:100ug/cm2*,Si:1mg/cm2", p, n, 0);
-  EXPECT_TRUE(out_n.angle_problem(rad(20)).empty());
+  const Checked neutral = out_n.check_angle(rad(20));
+  EXPECT_TRUE(neutral) << neutral.error();
+  EXPECT_TRUE(neutral.error().empty());
   const Passage after = out_n.ejectile_after(7.5, rad(20));
   ASSERT_EQ(after.status, PassageStatus::kOk) << after.message;
   EXPECT_EQ(after.energy, 7.5);
@@ -782,8 +861,12 @@ TEST_F(Through, NeutralParticlesAndEjectilesMadeTooSlow) {
 TEST_F(Through, MicrometresUseTheDensityOfTheTables) {
   const TargetPassage tp = passage("C:1um*", p, p, 0);
   EXPECT_NEAR(tp.areal_density(0), 0.1 * 2.253, 1e-12);  // 1e-4 cm * 2.253 g/cm3
-  const auto gold = TargetPassage::build(*parse_target("Au:1um*").target, library, p, p, 0);
-  EXPECT_EQ(gold.error, "target layer 1 (Au): a thickness in um needs a density, and no table for Au states a density");
+  const Result<TargetLayout> gold_foil = parse_target("Au:1um*");
+  ASSERT_TRUE(gold_foil) << gold_foil.error();
+  const Result<TargetPassage> gold = TargetPassage::build(*gold_foil, library, p, p, 0);
+  EXPECT_FALSE(gold);
+  EXPECT_EQ(gold.error(),
+            "target layer 1 (Au): a thickness in um needs a density, and no table for Au states a density");
 }
 
 }  // namespace

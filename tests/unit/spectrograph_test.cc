@@ -237,9 +237,9 @@ TEST_F(WithTables, ATableTakenForAnotherMaterial) {
 // The stick's energy after the target, its loss and straggling, against
 // the integration here; the beam slowed down to the reaction point.
 TEST_F(WithTables, EnergiesThroughTheTarget) {
-  const ParsedTarget layout = parse_target("C:20ug/cm2,C:100ug/cm2*0.25,C:40ug/cm2");
-  ASSERT_TRUE(layout.target) << layout.error;
-  TargetSetup setup{"C:20ug/cm2,C:100ug/cm2*0.25,C:40ug/cm2", *layout.target, rad(20), {}};
+  const Result<TargetLayout> layout = parse_target("C:20ug/cm2,C:100ug/cm2*0.25,C:40ug/cm2");
+  ASSERT_TRUE(layout) << layout.error();
+  TargetSetup setup{"C:20ug/cm2,C:100ug/cm2*0.25,C:40ug/cm2", *layout, rad(20), {}};
   setup.library.add(proton_carbon);
   const Reaction r = *check_code("12C(p,p)").reaction;
   const double proton_u = 7.2889711 / 931.5 + 1, carbon_u = 12;
@@ -273,7 +273,9 @@ TEST_F(WithTables, EnergiesThroughTheTarget) {
 
   // 35 MeV protons through 100 ug/cm2 of carbon (the reaction on the
   // front face, the ejectile along the normal): 1.4877 keV lost.
-  TargetSetup foil{"C:100ug/cm2*0", *parse_target("C:100ug/cm2*0").target, 0, {}};
+  const Result<TargetLayout> front = parse_target("C:100ug/cm2*0");
+  ASSERT_TRUE(front) << front.error();
+  TargetSetup foil{"C:100ug/cm2*0", *front, 0, {}};
   foil.library.add(proton_carbon);
   const ReactionOptics through = reaction_optics(r, partners, 0.000548579909065, false, {35}, &foil);
   Stick straight;

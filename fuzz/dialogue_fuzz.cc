@@ -15,8 +15,9 @@
 #include <string>
 #include <string_view>
 
-#include "render/template.h"
 #include "frontend/program.h"
+#include "frontend/session.h"
+#include "render/template.h"
 #include "support/memory_disk.h"
 
 namespace {

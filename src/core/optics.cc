@@ -50,8 +50,10 @@ ReactionOptics reaction_optics(const Reaction& reaction, const std::array<Partne
   // beam needs no way through the target.
   for (const Partner& p : partners)
     if (p.a >= 1 && p.mass_u == 0) return o;
-  const Particle beam{nuclide_name(reaction.projectile, NameStyle::kParticle), reaction.projectile.z, partners[kProjectile].mass_u};
-  const Particle ejectile{nuclide_name(reaction.ejectile, NameStyle::kParticle), reaction.ejectile.z, partners[kEjectile].mass_u};
+  const Particle beam{nuclide_name(reaction.projectile, NameStyle::kParticle), reaction.projectile.z,
+                      partners[kProjectile].mass_u};
+  const Particle ejectile{nuclide_name(reaction.ejectile, NameStyle::kParticle), reaction.ejectile.z,
+                          partners[kEjectile].mass_u};
   Result<TargetPassage> built = TargetPassage::build(target->layout, target->library, beam, ejectile, target->tilt);
   if (!built) throw RunFailure(o.name + ": " + built.error());
   o.target = std::move(*built);

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "base/fields.h"
 #include "base/failure.h"
+#include "base/fields.h"
 #include "base/units.h"
 #include "energyloss/stopping_table.h"
 #include "files/file_bytes.h"

@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "base/result.h"
+#include "core/optics.h"
+#include "core/reaction.h"
 #include "files/disk.h"
 #include "input/reaction.h"
 #include "input/values.h"
-#include "core/optics.h"
-#include "core/reaction.h"
 
 namespace ferund {
 

@@ -200,8 +200,8 @@ int run(const std::vector<std::string>& arguments, std::istream& in, std::ostrea
           run_curves(session.reactions(), energies[0], options.angles.empty() ? default_curve_angles() : options.angles,
                      options.curve_levels);
       if (run.left_out > 0)
-        err << "ferund: the curve file holds " << run.curves.size() << " curves (" << run.points
-            << " points, at most " << kCurvePointCapacity << "); " << run.left_out << " more are left out\n";
+        err << "ferund: the curve file holds " << run.curves.size() << " curves (" << run.points << " points, at most "
+            << kCurvePointCapacity << "); " << run.left_out << " more are left out\n";
       const CurvePlot plot = curve_plot(run, session.reactions(), energies[0]);
       curves->stream() << (curve_file_kind(*options.curves) == "svg" ? curves_svg(plot) : curves_grace(plot));
     }

@@ -71,7 +71,8 @@ Checked apply_spectrograph_option(std::string_view name, const std::string& valu
   }
   if (name == "tilt") {
     const auto t = number(value);
-    if (!t || !(std::abs(*t) < 90)) return failed(option + ": \"" + value + "\" is no angle above -90 and below 90 degrees");
+    if (!t || !(std::abs(*t) < 90))
+      return failed(option + ": \"" + value + "\" is no angle above -90 and below 90 degrees");
     options.tilt = *t;
     return {};
   }
@@ -110,7 +111,7 @@ Checked check_spectrograph_options(const SpectrographOptions& options, const std
     for (std::size_t i = 0; i < reactions.size(); ++i)
       if (reactions[i].ejectile.z == 0)
         return failed(std::string("--axis ") + (options.axis == SpectrographAxis::kRadius ? "rho" : "brho") + ": " +
-               reaction_text(i, codes[i]) + " has a neutral ejectile, which a magnet does not bend");
+                      reaction_text(i, codes[i]) + " has a neutral ejectile, which a magnet does not bend");
   }
   return {};
 }

@@ -59,11 +59,11 @@ std::vector<RunFile> output_files(const Options& options) {
   return files;
 }
 
-// Why the files of the run cannot be used, when they cannot: an output
-// that is an input would destroy what the run reads, and of two outputs in
-// one file one would be lost. Names are one file when they name one
-// directory entry or reach one file (links, "./", another path).
-std::string same_file_reason(Disk& disk, const Options& options) {
+// Whether the files of the run can be used: an output that is an input
+// would destroy what the run reads, and of two outputs in one file one
+// would be lost. Names are one file when they name one directory entry or
+// reach one file (links, "./", another path).
+Checked check_run_files(Disk& disk, const Options& options) {
   std::vector<RunFile> files = {{"the mass table", options.files.wallet, false},
                                 {"the level file", options.files.levels, false}};
   for (RunFile& output : output_files(options)) files.push_back(std::move(output));
@@ -75,15 +75,143 @@ std::string same_file_reason(Disk& disk, const Options& options) {
     for (std::size_t i = 0; i < j; ++i) {
       if (!same_file(places[i], places[j])) continue;
       if (!files[i].output)
-        return shown(files[j]) + " is the same file as " + shown(files[i]) +
-               ", which the run reads; no output may be an input";
+        return failed(shown(files[j]) + " is the same file as " + shown(files[i]) +
+                      ", which the run reads; no output may be an input");
       if (files[i].name == "-" && files[j].name == "-")
-        return std::string(files[i].what) + " and " + files[j].what +
-               " both go to standard output; each output needs a place of its own";
-      return shown(files[i]) + " and " + shown(files[j]) + " are the same file; each output needs a place of its own";
+        return failed(std::string(files[i].what) + " and " + files[j].what +
+                      " both go to standard output; each output needs a place of its own");
+      return failed(shown(files[i]) + " and " + shown(files[j]) +
+                    " are the same file; each output needs a place of its own");
     }
   }
   return {};
+}
+
+// The run the command line asks for, planned before anything is computed
+// or written: the grid, the spectrograph with its tables read and checked
+// against every reaction, and how the session is set up.
+struct RunPlan {
+  bool scripted = false;  // reactions on the command line: no dialogue
+  Grid grid;
+  std::unique_ptr<Spectrograph> spectrograph;
+  SessionSetup setup;
+};
+
+Result<RunPlan> plan_run(const Options& options, Disk& disk) {
+  if (Checked files = check_run_files(disk, options); !files) return failed(files.error());
+  RunPlan plan;
+  // Every code was checked with the options, before any file is touched.
+  plan.scripted = !options.reactions.empty();
+  plan.grid.beam_energies =
+      options.beam_energies.empty() ? std::vector<double>{kStartBeamEnergy} : options.beam_energies;
+  plan.grid.angles = options.angles.empty() ? std::vector<TypedAngle>{kStartTypedAngle} : options.angles;
+  if (options.spectrograph.in_use()) {
+    Result<std::unique_ptr<Spectrograph>> prepared = Spectrograph::prepare(
+        options.spectrograph, options.reactions, options.codes, plan.grid.beam_energies, plan.grid.angles, disk);
+    if (!prepared) return failed(prepared.error());
+    plan.spectrograph = std::move(*prepared);
+  }
+  // A rigidity or radius axis needs a fitted page.
+  const bool fit = options.fit || options.spectrograph.axis != SpectrographAxis::kEnergy;
+  SessionSetup& setup = plan.setup;
+  setup.page = page_kind_for(options.files.plot, fit);
+  setup.masses = options.nuclear_masses ? MassKind::kNuclear : MassKind::kAtomic;
+  setup.charges = options.charges;
+  if (const Spectrograph* s = plan.spectrograph.get()) {
+    setup.spectrograph = plan.spectrograph.get();
+    const SpectrographOptions& o = s->options();
+    setup.page_setup = page_setup_for(o.axis, o.field, s->target() ? &s->target()->text : nullptr, o.tilt);
+  }
+  // The dialogue's notes share the terminal with its prompts, which stay as
+  // they are; a scripted run's go to standard error.
+  setup.scripted = plan.scripted;
+  return plan;
+}
+
+// The peak identification of a scripted run, after its reactions.
+void write_identification_output(std::ostream& out, const Options& options, const RunPlan& plan,
+                                 const Session& session) {
+  // Through a target, or from rigidities or radii, the measured values are
+  // taken back to the reaction point.
+  const Spectrograph* s = plan.spectrograph.get();
+  const bool through = s && (s->target() || options.spectrograph.axis != SpectrographAxis::kEnergy);
+  IdentifyRequest request;
+  request.axis = options.spectrograph.axis;
+  request.field = options.spectrograph.field.value_or(1);
+  request.charges = options.charges;
+  request.tolerance_kev = options.tolerance_kev.value_or(kDefaultToleranceKeV);
+  write_identification(out, session.reactions(), options.identify, plan.grid, request, through);
+}
+
+// The curve file of a scripted run, after its reactions.
+void write_curves_output(std::ostream& out, std::ostream& err, const Options& options, const RunPlan& plan,
+                         const Session& session) {
+  const double beam = plan.grid.beam_energies.at(0);
+  const RunCurves run =
+      run_curves(session.reactions(), beam, options.angles.empty() ? default_curve_angles() : options.angles,
+                 options.curve_levels);
+  if (run.left_out > 0)
+    err << "ferund: the curve file holds " << std::to_string(run.curves.size()) << " curves ("
+        << std::to_string(run.points) << " points, at most " << std::to_string(kCurvePointCapacity) << "); "
+        << std::to_string(run.left_out) << " more are left out\n";
+  const CurvePlot plot = curve_plot(run, session.reactions(), beam);
+  out << (curve_file_kind(*options.curves) == "svg" ? curves_svg(plot) : curves_grace(plot));
+}
+
+// The scripted run: each output opened before anything is computed, the
+// reactions computed with their tables written as they come, then the page,
+// the identification and the curves; all outputs committed together.
+void run_script(std::ostream& out, std::ostream& err, const Options& options, const RunPlan& plan, OutputSet& outputs,
+                Session& session) {
+  if (options.table) {
+    OutputFile* table = &outputs.open(*options.table);
+    session.write_stick_table(table->stream(), [table] { table->check(); });
+  }
+  if (options.reach) {
+    OutputFile* reach = &outputs.open(*options.reach);
+    session.write_reach_table(reach->stream(), [reach] { reach->check(); });
+  }
+  if (writes_plot(options)) session.open_plot();
+  OutputFile* identify = options.identify.empty() ? nullptr : &outputs.open("-");
+  OutputFile* curves = options.curves ? &outputs.open(*options.curves) : nullptr;
+  for (const Reaction& reaction : options.reactions) {
+    session.load_masses();
+    session.add_reaction(reaction, plan.grid.beam_energies, plan.grid.angles);
+  }
+  check_output(out);
+  if (const std::uint64_t beyond = session.table_sticks_beyond_plot(); beyond > 0 && session.plot_open())
+    err << "ferund: the stick table holds " << std::to_string(beyond) << (beyond == 1 ? " stick" : " sticks")
+        << " beyond the plot's " << std::to_string(kStickCapacity) << '\n';
+  session.finish(options.level_labels);
+  if (identify) write_identification_output(identify->stream(), options, plan, session);
+  if (curves) write_curves_output(curves->stream(), err, options, plan, session);
+  outputs.commit();
+}
+
+// The dialogue with the tables the command line asks for. A table for "-",
+// whose place the questions share, waits in memory until the last answer.
+void run_dialogue_with_tables(std::istream& in, std::ostream& out, const Options& options, OutputSet& outputs,
+                              Session& session) {
+  std::ostringstream held_table, held_reach;
+  const auto held = [](const std::optional<std::string>& name) { return name && *name == "-"; };
+  OutputFile* table = options.table ? &outputs.open(*options.table) : nullptr;
+  OutputFile* reach = options.reach ? &outputs.open(*options.reach) : nullptr;
+  if (table) {
+    if (held(options.table))
+      session.write_stick_table(held_table, [] {});
+    else
+      session.write_stick_table(table->stream(), [table] { table->check(); });
+  }
+  if (reach) {
+    if (held(options.reach))
+      session.write_reach_table(held_reach, [] {});
+    else
+      session.write_reach_table(reach->stream(), [reach] { reach->check(); });
+  }
+  dialogue(in, out, session, [&] {
+    if (held(options.table)) table->stream() << held_table.view();
+    if (held(options.reach)) reach->stream() << held_reach.view();
+  });
 }
 
 int run(const std::vector<std::string>& arguments, std::istream& in, std::ostream& out, std::ostream& err, Disk& disk) {
@@ -100,118 +228,27 @@ int run(const std::vector<std::string>& arguments, std::istream& in, std::ostrea
     out.flush();
     return 0;
   }
-  if (const std::string reason = same_file_reason(disk, options); !reason.empty()) return usage_error(err, reason);
-
-  // Every code was checked with the options, before any file is touched.
-  const std::vector<Reaction>& reactions = options.reactions;
-
-  const bool scripted = !reactions.empty();
-  const std::vector<double> energies =
-      options.beam_energies.empty() ? std::vector<double>{kStartBeamEnergy} : options.beam_energies;
-  const std::vector<TypedAngle> angles =
-      options.angles.empty() ? std::vector<TypedAngle>{kStartTypedAngle} : options.angles;
-
-  // The spectrograph: its tables read and checked against every reaction
-  // before any file is written. A rigidity or radius axis needs a fitted page.
-  std::unique_ptr<Spectrograph> spectrograph;
-  if (options.spectrograph.in_use()) {
-    Result<std::unique_ptr<Spectrograph>> prepared =
-        Spectrograph::prepare(options.spectrograph, reactions, options.codes, energies, angles, disk);
-    if (!prepared) return usage_error(err, prepared.error());
-    spectrograph = std::move(*prepared);
-    for (const std::string& note : spectrograph->notes()) err << note << '\n';
-  }
-  const bool fit = options.fit || options.spectrograph.axis != SpectrographAxis::kEnergy;
+  Result<RunPlan> planned = plan_run(options, disk);
+  if (!planned) return usage_error(err, planned.error());
+  RunPlan& plan = *planned;
+  if (plan.spectrograph)
+    for (const std::string& note : plan.spectrograph->notes()) err << note << '\n';
 
   OutputSet outputs(disk, out);
   for (const RunFile& file : output_files(options)) outputs.expect(file.name);
-  SessionSetup setup;
-  setup.page = page_kind_for(options.files.plot, fit);
-  setup.masses = options.nuclear_masses ? MassKind::kNuclear : MassKind::kAtomic;
-  setup.charges = options.charges;
-  if (spectrograph) {
-    setup.spectrograph = spectrograph.get();
-    const SpectrographOptions& o = spectrograph->options();
-    setup.page_setup =
-        page_setup_for(o.axis, o.field, spectrograph->target() ? &spectrograph->target()->text : nullptr, o.tilt);
-  }
-  // The dialogue's notes share the terminal with its prompts, which stay as
-  // they are; a scripted run's go to standard error.
-  setup.scripted = scripted;
   // Built on the heap: a run's state is no object for the stack.
-  const auto owned = std::make_unique<Session>(disk, outputs, scripted ? err : out, options.files, std::move(setup));
-  Session& session = *owned;
-  // A table for "-" in the dialogue, whose questions are on standard
-  // output, waits in memory until the last answer.
-  std::ostringstream held_table, held_reach;
+  const auto session = std::make_unique<Session>(disk, outputs, plan.scripted ? err : out, options.files, plan.setup);
   try {
-    // Each output is opened before the run computes anything, and all are
-    // committed together at its end; the tables are written while the run
-    // sweeps.
-    OutputFile* table = options.table ? &outputs.open(*options.table) : nullptr;
-    OutputFile* reach = options.reach ? &outputs.open(*options.reach) : nullptr;
-    const auto held = [&](const std::optional<std::string>& name) { return !scripted && name && *name == "-"; };
-    if (table) {
-      if (held(options.table))
-        session.write_stick_table(held_table, [] {});
-      else
-        session.write_stick_table(table->stream(), [table] { table->check(); });
-    }
-    if (reach) {
-      if (held(options.reach))
-        session.write_reach_table(held_reach, [] {});
-      else
-        session.write_reach_table(reach->stream(), [reach] { reach->check(); });
-    }
-    if (!scripted) {
-      dialogue(in, out, session, [&] {
-        if (held(options.table)) table->stream() << held_table.view();
-        if (held(options.reach)) reach->stream() << held_reach.view();
-      });
-      return 0;
-    }
-    if (writes_plot(options)) session.open_plot();
-    OutputFile* identify = options.identify.empty() ? nullptr : &outputs.open("-");
-    OutputFile* curves = options.curves ? &outputs.open(*options.curves) : nullptr;
-    for (const Reaction& reaction : reactions) {
-      session.load_masses();
-      session.add_reaction(reaction, energies, angles);
-    }
-    check_output(out);
-    if (const std::uint64_t beyond = session.table_sticks_beyond_plot(); beyond > 0 && session.plot_open())
-      err << "ferund: the stick table holds " << beyond << (beyond == 1 ? " stick" : " sticks") << " beyond the plot's "
-          << kStickCapacity << '\n';
-    session.finish(options.level_labels);
-    if (identify) {
-      // Through a target, or from rigidities or radii, the measured values
-      // are taken back to the reaction point.
-      const bool through =
-          spectrograph && (spectrograph->target() || options.spectrograph.axis != SpectrographAxis::kEnergy);
-      IdentifyRequest request;
-      request.axis = options.spectrograph.axis;
-      request.field = options.spectrograph.field.value_or(1);
-      request.charges = options.charges;
-      request.tolerance_kev = options.tolerance_kev.value_or(kDefaultToleranceKeV);
-      write_identification(identify->stream(), session.reactions(), options.identify, Grid{energies, angles}, request,
-                           through);
-    }
-    if (curves) {
-      const RunCurves run =
-          run_curves(session.reactions(), energies[0], options.angles.empty() ? default_curve_angles() : options.angles,
-                     options.curve_levels);
-      if (run.left_out > 0)
-        err << "ferund: the curve file holds " << run.curves.size() << " curves (" << run.points << " points, at most "
-            << kCurvePointCapacity << "); " << run.left_out << " more are left out\n";
-      const CurvePlot plot = curve_plot(run, session.reactions(), energies[0]);
-      curves->stream() << (curve_file_kind(*options.curves) == "svg" ? curves_svg(plot) : curves_grace(plot));
-    }
-    outputs.commit();
+    if (plan.scripted)
+      run_script(out, err, options, plan, outputs, *session);
+    else
+      run_dialogue_with_tables(in, out, options, outputs, *session);
     return 0;
   } catch (const RunFailure& failure) {
-    report_failure(in, out, err, failure, session);
+    report_failure(in, out, err, failure, *session);
     return 1;
   } catch (const std::bad_alloc&) {
-    report_failure(in, out, err, RunFailure(kOutOfMemory), session);
+    report_failure(in, out, err, RunFailure(kOutOfMemory), *session);
     return 1;
   }
 }

@@ -111,8 +111,4 @@ StoppingTable parse_lise_table(std::string_view bytes, std::string_view name, co
 // Files are small (SRIM's longest are 20 kB); at most this much is read.
 inline constexpr std::size_t kStoppingFileLimit = std::size_t{4} << 20;
 
-// The bytes of a table file, at most kStoppingFileLimit of them. Throws
-// RunFailure naming the path when it cannot be read or is longer.
-std::string read_stopping_file(const std::string& path);
-
 }  // namespace ferund

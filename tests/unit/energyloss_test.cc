@@ -25,6 +25,7 @@
 #include "energyloss/stopping_table.h"
 #include "energyloss/target.h"
 #include "failure_message.h"
+#include "support/stopping_file.h"
 
 namespace ferund {
 namespace {

@@ -1,5 +1,5 @@
-// The one place the energy-loss layer touches a file: the bytes of a
-// stopping table, read whole and bounded.
+#include "support/stopping_file.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fstream>

@@ -110,12 +110,8 @@ bool Session::take_lines(const ResolvedReaction& reaction, const LineTable& line
 }
 
 void Session::write_reach_rows(const ResolvedReaction& reaction, const std::vector<double>& beam_energies) {
-  // Without every mass the reaction has no kinematics (its note says which).
-  if (!reach_table_ || !reaction.masses_known) return;
-  for (const double beam : beam_energies)
-    for (const double ejectile_level : reaction.ejectile_levels)
-      for (const double residual_level : reaction.residual_levels)
-        reach_table_->write(reach_row(reaction, beam, ejectile_level, residual_level));
+  if (!reach_table_) return;
+  reach_entries(reaction, beam_energies, [&](const ReachEntry& entry) { reach_table_->write({reaction, entry}); });
 }
 
 void Session::add_reaction(const Reaction& reaction, const std::vector<double>& beam_energies,
@@ -127,8 +123,7 @@ void Session::add_reaction(const Reaction& reaction, const std::vector<double>& 
   for (const Nuclide* n : {&reaction.residual, &reaction.ejectile}) {
     const bool residual = n == &reaction.residual;
     if ((residual ? r.residual_levels : r.ejectile_levels).empty())
-      note("No levels in " + printable(names_.levels) + " for A = " + std::to_string(n->a) +
-           ", Z = " + std::to_string(n->z));
+      note(no_levels_note(printable(names_.levels), n->a, n->z));
   }
   // The target the beam crosses to the reaction point and the ejectile on
   // its way out, and the ion the magnet sees; the sweep takes the beam at

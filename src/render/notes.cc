@@ -145,4 +145,8 @@ void MergedNotes::close_beam() {
   sink_({text, true});
 }
 
+std::string no_levels_note(std::string_view level_file, int a, int z) {
+  return "No levels in " + std::string(level_file) + " for A = " + std::to_string(a) + ", Z = " + std::to_string(z);
+}
+
 }  // namespace ferund

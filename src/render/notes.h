@@ -19,6 +19,10 @@ namespace ferund {
 // The line of one note; a missing mass names the mass file `wallet_file`.
 std::string sweep_note_line(const SweepNote& note, std::string_view wallet_file);
 
+// The note of a nuclide without levels in the level file `level_file`,
+// which then gives no stick: "No levels in level_energy.dat for A = 26, Z = 14".
+std::string no_levels_note(std::string_view level_file, int a, int z);
+
 // Whether the line goes to the plot file as well (before the terminal):
 // the out-of-range and threshold lines do, the others do not.
 bool sweep_note_in_plot(const SweepNote& note);

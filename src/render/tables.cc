@@ -40,8 +40,7 @@ constexpr Column<StickRow> kStickColumns[] = {
     {"projectile", partner<kProjectile, StickRow>},
     {"ejectile", partner<kEjectile, StickRow>},
     {"residual", partner<kResidual, StickRow>},
-    {"dT_dtheta_MeV_per_deg",
-     [](const StickRow& r) { return number(r.physics().energy_slope / kDegreesPerRadian); }},
+    {"dT_dtheta_MeV_per_deg", [](const StickRow& r) { return number(r.physics().energy_slope / kDegreesPerRadian); }},
     {"ejectile_Jpi", [](const StickRow& r) { return text(r.reaction.ejectile_spin(r.stick().ejectile_level)); }},
     {"residual_Jpi", [](const StickRow& r) { return text(r.reaction.residual_spin(r.stick().residual_level)); }},
     {"charge",
@@ -67,18 +66,18 @@ constexpr Column<ReachRow> kReachColumns[] = {
     {"projectile", partner<kProjectile, ReachRow>},
     {"ejectile", partner<kEjectile, ReachRow>},
     {"residual", partner<kResidual, ReachRow>},
-    {"beam_MeV", [](const ReachRow& r) { return number(r.beam_energy); }},
-    {"ejectile_Ex_MeV", [](const ReachRow& r) { return number(r.ejectile_level); }},
-    {"residual_Ex_MeV", [](const ReachRow& r) { return number(r.residual_level); }},
-    {"Q_MeV", [](const ReachRow& r) { return number(r.reach.q_value); }},
-    {"threshold_MeV", [](const ReachRow& r) { return number(r.reach.threshold); }},
-    {"reachable", [](const ReachRow& r) { return yes_no(r.reach.reachable); }},
+    {"beam_MeV", [](const ReachRow& r) { return number(r.entry.beam_energy); }},
+    {"ejectile_Ex_MeV", [](const ReachRow& r) { return number(r.entry.ejectile_level); }},
+    {"residual_Ex_MeV", [](const ReachRow& r) { return number(r.entry.residual_level); }},
+    {"Q_MeV", [](const ReachRow& r) { return number(r.entry.reach.q_value); }},
+    {"threshold_MeV", [](const ReachRow& r) { return number(r.entry.reach.threshold); }},
+    {"reachable", [](const ReachRow& r) { return yes_no(r.entry.reach.reachable); }},
     {"max_angle_deg",
      [](const ReachRow& r) {
-       return r.reach.largest_angle ? number(*r.reach.largest_angle * kDegreesPerRadian) : Field();
+       return r.entry.reach.largest_angle ? number(*r.entry.reach.largest_angle * kDegreesPerRadian) : Field();
      }},
-    {"ejectile_Jpi", [](const ReachRow& r) { return text(r.ejectile_jpi); }},
-    {"residual_Jpi", [](const ReachRow& r) { return text(r.residual_jpi); }},
+    {"ejectile_Jpi", [](const ReachRow& r) { return text(r.reaction.ejectile_spin(r.entry.ejectile_level)); }},
+    {"residual_Jpi", [](const ReachRow& r) { return text(r.reaction.residual_spin(r.entry.residual_level)); }},
 };
 
 Field measured(const IdentifyRow& r) { return number(r.reading.measured); }
@@ -165,19 +164,6 @@ struct Append {
 
 Columns<StickRow> stick_columns() { return kStickColumns; }
 
-ReachRow reach_row(const ResolvedReaction& reaction, double beam_energy, double ejectile_level,
-                   double residual_level) {
-  const FourMasses& g = reaction.ground;
-  const FourMasses m{g.m1, g.m2, g.m3 + ejectile_level, g.m4 + residual_level};
-  return {reaction,
-          beam_energy,
-          ejectile_level,
-          residual_level,
-          reach_of(m, beam_energy),
-          reaction.residual_spin(residual_level),
-          reaction.ejectile_spin(ejectile_level)};
-}
-
 Columns<ReachRow> reach_columns() { return kReachColumns; }
 
 Columns<IdentifyRow> identify_columns(SpectrographAxis axis, bool through) {
@@ -200,7 +186,8 @@ void write_identification(std::ostream& out, const std::vector<ResolvedReaction>
   identify(reactions, measured_values, grid, request, [&](const std::vector<Identification>& readings) {
     for (const Identification& c : readings) {
       const ResolvedReaction& r = reactions[c.reaction];
-      writer.write({r, c, grid.beam_energies[c.beam], grid.angles[c.angle].degrees, r.ejectile_levels[c.ejectile_level]});
+      writer.write(
+          {r, c, grid.beam_energies[c.beam], grid.angles[c.angle].degrees, r.ejectile_levels[c.ejectile_level]});
     }
     return out.good();  // the caller reports a failed write
   });

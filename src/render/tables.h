@@ -22,6 +22,7 @@
 
 #include "core/identify.h"
 #include "core/lines.h"
+#include "core/reach.h"
 #include "core/reaction.h"
 #include "kinematics/observables.h"
 #include "kinematics/sweep.h"
@@ -76,14 +77,11 @@ struct StickRow {
 };
 Columns<StickRow> stick_columns();
 
-// One combination of levels at one beam energy (MeV).
+// One combination of a reaction's levels at one beam energy.
 struct ReachRow {
   const ResolvedReaction& reaction;
-  double beam_energy, ejectile_level, residual_level;
-  Reach reach;
-  std::string residual_jpi, ejectile_jpi;
+  const ReachEntry& entry;
 };
-ReachRow reach_row(const ResolvedReaction& reaction, double beam_energy, double ejectile_level, double residual_level);
 Columns<ReachRow> reach_columns();
 
 // A measured value read as an excitation of one reaction's residual, at

@@ -103,7 +103,12 @@ TEST(Tables, FieldsAreTyped) {
   EXPECT_TRUE(std::holds_alternative<double>(fields[18]));
 
   // Q = 3.2 MeV: open at rest, every angle reached by the neutron.
-  fill_row(reach_columns(), reach_row(r, 0.1, 0, 0), fields);
+  r.ejectile_levels = {0};
+  r.residual_levels = {0};
+  std::vector<ReachEntry> entries;
+  reach_entries(r, {0.1}, [&](const ReachEntry& e) { entries.push_back(e); });
+  ASSERT_EQ(entries.size(), 1u);
+  fill_row(reach_columns(), ReachRow{r, entries[0]}, fields);
   EXPECT_EQ(Field(0.0), fields[10]);
   EXPECT_EQ(Field(std::string_view("yes")), fields[11]);
   EXPECT_TRUE(std::holds_alternative<std::monostate>(fields[12]));

@@ -17,6 +17,7 @@
 #include "files/output_set.h"
 #include "frontend/command_line.h"
 #include "frontend/dialogue.h"
+#include "frontend/run_plan.h"
 #include "frontend/session.h"
 #include "input/reaction.h"
 #include "input/values.h"
@@ -37,110 +38,11 @@ int usage_error(std::ostream& err, const std::string& reason) {
   return 2;
 }
 
-// A file the run reads or writes, as a message names it.
-struct RunFile {
-  const char* what;  // "the plot file"
-  std::string name;  // "-" for standard output
-  bool output;
-};
-
-std::string shown(const RunFile& file) {
-  return std::string(file.what) + (file.name == "-" ? " (standard output)" : " " + file.name);
-}
-
-// The outputs of the run, in the order they are opened.
-std::vector<RunFile> output_files(const Options& options) {
-  std::vector<RunFile> files;
-  if (writes_plot(options)) files.push_back({"the plot file", options.files.plot, true});
-  if (options.table) files.push_back({"the stick table", *options.table, true});
-  if (options.reach) files.push_back({"the reach table", *options.reach, true});
-  if (!options.identify.empty()) files.push_back({"the peak identification", "-", true});
-  if (options.curves) files.push_back({"the curve file", *options.curves, true});
-  return files;
-}
-
-// Whether the files of the run can be used: an output that is an input
-// would destroy what the run reads, and of two outputs in one file one
-// would be lost. Names are one file when they name one directory entry or
-// reach one file (links, "./", another path).
-Checked check_run_files(Disk& disk, const Options& options) {
-  std::vector<RunFile> files = {{"the mass table", options.files.wallet, false},
-                                {"the level file", options.files.levels, false}};
-  for (RunFile& output : output_files(options)) files.push_back(std::move(output));
-  std::vector<FilePlace> places;
-  for (const RunFile& file : files)
-    places.push_back(file.name == "-" ? disk.standard_output_place() : disk.place(file.name));
-  for (std::size_t j = 0; j < files.size(); ++j) {
-    if (!files[j].output) continue;
-    for (std::size_t i = 0; i < j; ++i) {
-      if (!same_file(places[i], places[j])) continue;
-      if (!files[i].output)
-        return failed(shown(files[j]) + " is the same file as " + shown(files[i]) +
-                      ", which the run reads; no output may be an input");
-      if (files[i].name == "-" && files[j].name == "-")
-        return failed(std::string(files[i].what) + " and " + files[j].what +
-                      " both go to standard output; each output needs a place of its own");
-      return failed(shown(files[i]) + " and " + shown(files[j]) +
-                    " are the same file; each output needs a place of its own");
-    }
-  }
-  return {};
-}
-
-// The run the command line asks for, planned before anything is computed
-// or written: the grid, the spectrograph with its tables read and checked
-// against every reaction, and how the session is set up.
-struct RunPlan {
-  bool scripted = false;  // reactions on the command line: no dialogue
-  Grid grid;
-  std::unique_ptr<Spectrograph> spectrograph;
-  SessionSetup setup;
-};
-
-Result<RunPlan> plan_run(const Options& options, Disk& disk) {
-  if (Checked files = check_run_files(disk, options); !files) return failed(files.error());
-  RunPlan plan;
-  // Every code was checked with the options, before any file is touched.
-  plan.scripted = !options.reactions.empty();
-  plan.grid.beam_energies =
-      options.beam_energies.empty() ? std::vector<double>{kStartBeamEnergy} : options.beam_energies;
-  plan.grid.angles = options.angles.empty() ? std::vector<TypedAngle>{kStartTypedAngle} : options.angles;
-  if (options.spectrograph.in_use()) {
-    Result<std::unique_ptr<Spectrograph>> prepared = Spectrograph::prepare(
-        options.spectrograph, options.reactions, options.codes, plan.grid.beam_energies, plan.grid.angles, disk);
-    if (!prepared) return failed(prepared.error());
-    plan.spectrograph = std::move(*prepared);
-  }
-  // A rigidity or radius axis needs a fitted page.
-  const bool fit = options.fit || options.spectrograph.axis != SpectrographAxis::kEnergy;
-  SessionSetup& setup = plan.setup;
-  setup.page = page_kind_for(options.files.plot, fit);
-  setup.masses = options.nuclear_masses ? MassKind::kNuclear : MassKind::kAtomic;
-  setup.charges = options.charges;
-  if (const Spectrograph* s = plan.spectrograph.get()) {
-    setup.spectrograph = plan.spectrograph.get();
-    const SpectrographOptions& o = s->options();
-    setup.page_setup = page_setup_for(o.axis, o.field, s->target() ? &s->target()->text : nullptr, o.tilt);
-  }
-  // The dialogue's notes share the terminal with its prompts, which stay as
-  // they are; a scripted run's go to standard error.
-  setup.scripted = plan.scripted;
-  return plan;
-}
-
 // The peak identification of a scripted run, after its reactions.
 void write_identification_output(std::ostream& out, const Options& options, const RunPlan& plan,
                                  const Session& session) {
-  // Through a target, or from rigidities or radii, the measured values are
-  // taken back to the reaction point.
-  const Spectrograph* s = plan.spectrograph.get();
-  const bool through = s && (s->target() || options.spectrograph.axis != SpectrographAxis::kEnergy);
-  IdentifyRequest request;
-  request.axis = options.spectrograph.axis;
-  request.field = options.spectrograph.field.value_or(1);
-  request.charges = options.charges;
-  request.tolerance_kev = options.tolerance_kev.value_or(kDefaultToleranceKeV);
-  write_identification(out, session.reactions(), options.identify, plan.grid, request, through);
+  const PlannedIdentification planned = plan_identification(options, plan);
+  write_identification(out, session.reactions(), options.identify, plan.grid, planned.request, planned.through);
 }
 
 // The curve file of a scripted run, after its reactions.

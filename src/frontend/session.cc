@@ -9,18 +9,30 @@
 
 namespace ferund {
 
+// A table being taken: its rows handed on one by one, and the check of the
+// place they go.
 template <class Row>
 struct Session::TableOutput {
-  TableOutput(std::ostream& out, Columns<Row> columns, std::function<void()> check_stream)
-      : writer(out, columns), check(std::move(check_stream)) {}
-  void write(const Row& row) {
-    writer.write(row);
-    // A failed write (a full disk, a closed pipe) ends a long scan early.
-    if (writer.rows() % 4096 == 0) check();
-  }
-  TableWriter<Row> writer;
+  std::function<void(const Row&)> take;
   std::function<void()> check;
+  std::uint64_t rows = 0;
+  void write(const Row& row) {
+    take(row);
+    // A failed write (a full disk, a closed pipe) ends a long scan early.
+    if (++rows % 4096 == 0) check();
+  }
 };
+
+namespace {
+
+// The table as CSV on `out`, its header first.
+template <class Row>
+std::function<void(const Row&)> csv_rows(std::ostream& out, Columns<Row> columns) {
+  auto writer = std::make_shared<TableWriter<Row>>(out, columns);
+  return [writer](const Row& row) { writer->write(row); };
+}
+
+}  // namespace
 
 Session::Session(Disk& disk, OutputSet& outputs, std::ostream& notes, FileNames names, SessionSetup setup)
     : outputs_(outputs),
@@ -76,11 +88,19 @@ void Session::load_masses() {
 }
 
 void Session::write_stick_table(std::ostream& out, std::function<void()> check) {
-  stick_table_ = std::make_unique<TableOutput<StickRow>>(out, stick_columns(), std::move(check));
+  stick_table_.reset(new TableOutput<StickRow>{csv_rows(out, stick_columns()), std::move(check)});
 }
 
 void Session::write_reach_table(std::ostream& out, std::function<void()> check) {
-  reach_table_ = std::make_unique<TableOutput<ReachRow>>(out, reach_columns(), std::move(check));
+  reach_table_.reset(new TableOutput<ReachRow>{csv_rows(out, reach_columns()), std::move(check)});
+}
+
+void Session::take_stick_rows(std::function<void(const StickRow&)> take) {
+  stick_table_.reset(new TableOutput<StickRow>{std::move(take), [] {}});
+}
+
+void Session::take_reach_rows(std::function<void(const ReachRow&)> take) {
+  reach_table_.reset(new TableOutput<ReachRow>{std::move(take), [] {}});
 }
 
 std::uint64_t Session::table_sticks_beyond_plot() const {

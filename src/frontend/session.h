@@ -73,6 +73,10 @@ class Session {
   // (it is called now and then, so that a failed write ends a long scan).
   void write_stick_table(std::ostream& out, std::function<void()> check);
   void write_reach_table(std::ostream& out, std::function<void()> check);
+  // The same rows handed to another front end (the Python module) as typed
+  // rows, valid during the call.
+  void take_stick_rows(std::function<void(const StickRow&)> take);
+  void take_reach_rows(std::function<void(const ReachRow&)> take);
   // The sticks the stick table holds beyond those of the plot.
   std::uint64_t table_sticks_beyond_plot() const;
 

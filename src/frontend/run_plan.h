@@ -1,0 +1,53 @@
+#pragma once
+// The run the command line asks for, planned before anything is computed
+// or written: its files checked, the grid, the spectrograph with its
+// tables read and checked against every reaction, and how the session is
+// set up. The program and the Python module plan their runs alike.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/result.h"
+#include "core/identify.h"
+#include "core/lines.h"
+#include "core/spectrograph.h"
+#include "files/disk.h"
+#include "frontend/command_line.h"
+#include "frontend/session.h"
+
+namespace ferund {
+
+// A file the run reads or writes, as a message names it.
+struct RunFile {
+  const char* what;  // "the plot file"
+  std::string name;  // "-" for standard output
+  bool output;
+};
+
+// The outputs of the run, in the order they are opened.
+std::vector<RunFile> output_files(const Options& options);
+
+// Whether the files of the run can be used: no output is an input, and no
+// two outputs share one file.
+Checked check_run_files(Disk& disk, const Options& options);
+
+struct RunPlan {
+  bool scripted = false;  // reactions on the command line: no dialogue
+  Grid grid;
+  std::unique_ptr<Spectrograph> spectrograph;
+  SessionSetup setup;
+};
+
+// The plan, or the reason of a usage error. Reads the stopping tables
+// through `disk`; writes nothing.
+Result<RunPlan> plan_run(const Options& options, Disk& disk);
+
+// The identification a run asks for: its request, and whether the measured
+// values are taken back through the target or from a rigidity or radius.
+struct PlannedIdentification {
+  IdentifyRequest request;
+  bool through = false;
+};
+PlannedIdentification plan_identification(const Options& options, const RunPlan& plan);
+
+}  // namespace ferund

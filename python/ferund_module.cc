@@ -1,13 +1,19 @@
-// The Python module `ferund`: the program's tables as lists of dicts, for
-// the notebooks where measured spectra are analysed.
+// The extension `ferund._ferund` under the Python package `ferund`
+// (python/ferund/__init__.py): the core's tables as numpy columns.
 //
-// Every function is a scripted run of the program itself, in this process:
-// its options are the command line's (checked by the same parser, with the
-// same messages), its data files are read through the program's disk (or
-// served from the bytes a Masses or Levels object loaded once), and its
-// table is the program's own CSV text, turned field by field into Python
-// values. Nothing is computed twice: each number is the program's, and
-// repr() of each float gives back the text the CSV has for it.
+// A call takes the run's options as the command line's arguments, which the
+// package builds from its typed parameters, so that they are checked by the
+// same parser with the same messages. The run is planned as the program
+// plans it (frontend/run_plan.h) and computed by the same session with the
+// interpreter's lock released; its rows come as typed fields from the same
+// column lists the CSV writer formats (render/tables.h), so every value is
+// the very double the program writes. Nothing is computed twice and no text
+// stands between the core and the arrays.
+//
+// The functions of the first module (sticks, solve, Masses, Levels) stay
+// one release: each is a scripted run of the program whose CSV text is
+// turned field by field into Python values.
+#include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
@@ -23,6 +29,18 @@
 #include <vector>
 
 #include "base/capacity.h"
+#include "core/curves.h"
+#include "core/data.h"
+#include "core/identify.h"
+#include "core/reach.h"
+#include "core/reaction.h"
+#include "files/output_set.h"
+#include "frontend/command_line.h"
+#include "frontend/run_plan.h"
+#include "frontend/session.h"
+#include "kinematics/observables.h"
+#include "kinematics/twobody.h"
+#include "render/tables.h"
 #include "files/disk.h"
 #include "files/file_bytes.h"
 #include "files/file_error.h"
@@ -370,7 +388,7 @@ std::string table_text(const py::object& reactions, const py::object& energy, co
   return run(args, disk);
 }
 
-py::list reach(const py::object& reactions, const py::object& energy, const py::object& wallet,
+py::list legacy_reach(const py::object& reactions, const py::object& energy, const py::object& wallet,
                const py::object& levels, const py::kwargs& options) {
   ModuleDisk disk;
   std::vector<std::string> args = run_arguments(reactions, energy, nullptr, wallet, levels, options, disk);
@@ -378,7 +396,7 @@ py::list reach(const py::object& reactions, const py::object& energy, const py::
   return table_rows(run(args, disk));
 }
 
-py::list identify(const py::object& measured, const py::object& reactions, const py::object& energy,
+py::list legacy_identify(const py::object& measured, const py::object& reactions, const py::object& energy,
                   const py::object& angle, const py::object& tolerance, const py::object& wallet,
                   const py::object& levels, const py::kwargs& options) {
   ModuleDisk disk;
@@ -390,7 +408,7 @@ py::list identify(const py::object& measured, const py::object& reactions, const
 // One combination: the reaction of these partners with one residual level
 // and one ejectile level, each as a level file would hold it (in keV, read
 // into single precision as the program reads every level).
-py::list solve(const std::string& target, const std::string& projectile, const std::string& ejectile,
+py::list legacy_solve(const std::string& target, const std::string& projectile, const std::string& ejectile,
                const py::object& energy, const py::object& angle, const py::object& residual, double ejectile_ex,
                double residual_ex, const py::object& wallet, const py::kwargs& options) {
   const std::string code = target + "(" + projectile + "," + ejectile + ")" +
@@ -422,15 +440,449 @@ py::list solve(const std::string& target, const std::string& projectile, const s
   return table_rows(run(args, disk));
 }
 
+
+// ---------------------------------------------------------------------------
+// The typed module.
+
+// Raises the package's exception `kind` (ferund.UsageError, ...) with the
+// program's words.
+[[noreturn]] void raise_kind(const char* kind, const std::string& message) {
+  const py::object type = py::module_::import("ferund").attr(kind);
+  PyErr_SetObject(type.ptr(), py::str(message).ptr());
+  throw py::error_already_set();
+}
+
+// A file that cannot be read: FileNotFoundError, PermissionError or
+// OSError, with errno and the file's name, and the program's words.
+[[noreturn]] void raise_file_error(const FileError& e) {
+  const int error = e.error();
+  PyObject* type = PyExc_OSError;
+  if (e.fault() == FileFault::kMissing || error == ENOENT)
+    type = PyExc_FileNotFoundError;
+  else if (error == EACCES || error == EPERM)
+    type = PyExc_PermissionError;
+  const py::object exception =
+      py::reinterpret_borrow<py::object>(type)(error != 0 ? error : (e.fault() == FileFault::kMissing ? ENOENT : 0),
+                                               e.reason, e.file());
+  PyErr_SetObject(type, exception.ptr());
+  throw py::error_already_set();
+}
+
+// The two data files of a Data object, read once: their names (as the
+// messages give them) and their bytes.
+struct Data {
+  std::string wallet_name, level_name;
+  std::string wallet_bytes, level_bytes;
+  MassKind masses = MassKind::kAtomic;
+};
+
+// The disk of one call: the data files served from a Data object's bytes,
+// stopping tables read from the file system, outputs kept in memory (an SVG
+// page), nothing written to a file.
+class CallDisk : public Disk {
+ public:
+  explicit CallDisk(const Data& data) : data_(data) {}
+  std::map<std::string, std::string> outputs;
+
+  void read(const std::string& name, std::size_t limit, FileBytes& bytes) override {
+    if (name == data_.wallet_name) return bytes.receive(data_.wallet_bytes, limit);
+    if (name == data_.level_name) return bytes.receive(data_.level_bytes, limit);
+    real_.read(name, limit, bytes);
+  }
+  void create_empty(const std::string& name) override { throw FileError(FileFault::kMissing, "open", name, ENOENT); }
+  std::unique_ptr<OutputFile> create_output(const std::string& name) override {
+    return std::make_unique<KeptOutput>(outputs[name]);
+  }
+  FilePlace place(const std::string& name) override {
+    if (name == data_.wallet_name || name == data_.level_name) return {"(data) " + name, "(data) " + name};
+    if (name.rfind("(page)", 0) == 0) return {name, name};
+    return real_.place(name);
+  }
+  FilePlace standard_output_place() override { return {"(standard output)", "(standard output)"}; }
+
+ private:
+  // An output whose bytes land in a string when the run commits it.
+  class KeptOutput : public OutputFile {
+   public:
+    explicit KeptOutput(std::string& into) : into_(into) {}
+    std::ostream& stream() override { return out_; }
+    void check() override {}
+    void finish() override {}
+    void commit() override {
+      into_ = out_.str();
+      committed_ = true;
+    }
+    bool replaces() const override { return false; }
+    bool committed() const override { return committed_; }
+
+   private:
+    std::string& into_;
+    std::ostringstream out_;
+    bool committed_ = false;
+  };
+  const Data& data_;
+  DirectoryDisk real_{"."};
+};
+
+std::string read_file(const std::string& path, std::size_t limit) {
+  DirectoryDisk disk(".");
+  FileBytes bytes;
+  try {
+    disk.read(path, limit, bytes);
+  } catch (const FileError& e) {
+    raise_file_error(e);
+  }
+  return std::string(bytes.view());
+}
+
+Data load_data(const std::string& wallet, const std::string& levels, const std::string& masses) {
+  Data d;
+  if (masses == "nuclear")
+    d.masses = MassKind::kNuclear;
+  else if (masses != "atomic")
+    raise_kind("UsageError", "masses: \"" + masses + "\" is neither atomic nor nuclear");
+  d.wallet_name = wallet;
+  d.level_name = levels;
+  d.wallet_bytes = read_file(wallet, kWalletByteLimit);
+  d.level_bytes = read_file(levels, kLevelByteLimit);
+  // Both files parsed once here, so that a malformed one says so now.
+  CallDisk disk(d);
+  DataStore store(disk, d.wallet_name, d.level_name);
+  try {
+    store.load_masses();
+    store.load_levels();
+  } catch (const RunFailure& failure) {
+    raise_kind("DataError", failure.reason);
+  }
+  return d;
+}
+
+// The values of one column of a table, gathered without the interpreter:
+// numbers, integers (numbers once an empty one comes) or texts, each text
+// once in a dictionary.
+class ColumnValues {
+ public:
+  void add(const Field& field) {
+    if (const auto* d = std::get_if<double>(&field)) {
+      to_numbers();
+      numbers_.push_back(*d);
+    } else if (const auto* i = std::get_if<std::int64_t>(&field)) {
+      if (kind_ == Kind::kNumbers) {
+        numbers_.push_back(static_cast<double>(*i));
+      } else {
+        kind_ = Kind::kIntegers;
+        integers_.push_back(*i);
+      }
+    } else if (const auto* t = std::get_if<std::string_view>(&field)) {
+      kind_ = Kind::kTexts;
+      const auto [at, added] = dictionary_.try_emplace(std::string(*t), static_cast<std::uint32_t>(texts_.size()));
+      if (added) texts_.push_back(at->first);
+      text_ids_.push_back(at->second);
+    } else if (kind_ == Kind::kTexts) {
+      add(Field(std::string_view()));
+    } else {
+      to_numbers();
+      numbers_.push_back(std::numeric_limits<double>::quiet_NaN());
+    }
+  }
+
+  // The column as a numpy array; the memory of numbers is handed over.
+  py::array to_array() {
+    switch (kind_) {
+      case Kind::kIntegers:
+        return hand_over(std::move(integers_));
+      case Kind::kTexts: {
+        std::vector<py::str> values;
+        values.reserve(texts_.size());
+        for (const std::string& t : texts_) values.emplace_back(t);
+        py::array out(py::dtype("object"), std::vector<py::ssize_t>{static_cast<py::ssize_t>(text_ids_.size())});
+        auto** cells = static_cast<PyObject**>(out.mutable_data());
+        for (std::size_t i = 0; i < text_ids_.size(); ++i) {
+          PyObject* value = values[text_ids_[i]].ptr();
+          Py_INCREF(value);
+          cells[i] = value;
+        }
+        return out;
+      }
+      case Kind::kUnknown:
+      case Kind::kNumbers:
+        break;
+    }
+    return hand_over(std::move(numbers_));
+  }
+
+ private:
+  enum class Kind { kUnknown, kNumbers, kIntegers, kTexts };
+
+  void to_numbers() {
+    if (kind_ == Kind::kIntegers)
+      for (const std::int64_t i : integers_) numbers_.push_back(static_cast<double>(i));
+    integers_.clear();
+    kind_ = Kind::kNumbers;
+  }
+
+  template <class T>
+  static py::array hand_over(std::vector<T>&& values) {
+    auto* held = new std::vector<T>(std::move(values));
+    const py::capsule owner(held, [](void* p) { delete static_cast<std::vector<T>*>(p); });
+    return py::array_t<T>({static_cast<py::ssize_t>(held->size())}, {static_cast<py::ssize_t>(sizeof(T))},
+                          held->data(), owner);
+  }
+
+  Kind kind_ = Kind::kUnknown;
+  std::vector<double> numbers_;
+  std::vector<std::int64_t> integers_;
+  std::vector<std::uint32_t> text_ids_;
+  std::map<std::string, std::uint32_t> dictionary_;
+  std::vector<std::string> texts_;
+};
+
+// A table gathered row by row from its column list.
+template <class Source>
+class TableValues {
+ public:
+  explicit TableValues(Columns<Source> columns) : columns_(columns), values_(columns.size()) {}
+  void add(const Source& row) {
+    fill_row(columns_, row, fields_);
+    for (std::size_t i = 0; i < fields_.size(); ++i) values_[i].add(fields_[i]);
+  }
+  // [(name, array), ...] in column order.
+  py::list to_python() {
+    py::list out;
+    for (std::size_t i = 0; i < columns_.size(); ++i)
+      out.append(py::make_tuple(py::str(std::string(columns_[i].name)), values_[i].to_array()));
+    return out;
+  }
+
+ private:
+  Columns<Source> columns_;
+  std::vector<ColumnValues> values_;
+  std::vector<Field> fields_;
+};
+
+// The notes a scripted run wrote, a line each, without the program's name.
+py::list note_lines(const std::string& text) {
+  py::list notes;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("ferund: ", 0) == 0) line.erase(0, 8);
+    if (!line.empty()) notes.append(py::str(line));
+  }
+  return notes;
+}
+
+// One call's run: the options read as the command line reads them, the run
+// planned as the program plans it, and its session.
+struct Call {
+  explicit Call(const Data& d) : data(d), disk(d), outputs(disk, discarded) {}
+  const Data& data;
+  CallDisk disk;
+  std::ostringstream discarded, notes;
+  OutputSet outputs;
+  std::optional<Options> options;
+  std::optional<RunPlan> plan;
+  std::unique_ptr<Session> session;
+
+  // Reads `arguments` (those of the command line, without the data files)
+  // and plans the run; raises the package's errors.
+  void prepare(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), {"--wallet", data.wallet_name, "--levels", data.level_name});
+    if (data.masses == MassKind::kNuclear &&
+        std::find(arguments.begin(), arguments.end(), "--masses") == arguments.end())
+      arguments.insert(arguments.begin(), {"--masses", "nuclear"});
+    Result<Options> parsed = parse_command_line(arguments);
+    if (!parsed) raise_kind("UsageError", parsed.error());
+    options = std::move(*parsed);
+    // A stopping table that cannot be read is a file error, not a usage one.
+    for (const StoppingBinding& binding : options->spectrograph.stopping)
+      for (const std::string& file : binding.files) (void)read_file(file, kStoppingFileLimit);
+    Result<RunPlan> planned = plan_run(*options, disk);
+    if (!planned) {
+      const std::string& why = planned.error();
+      raise_kind(why.rfind("--stopping", 0) == 0 ? "DataError" : "UsageError", why);
+    }
+    plan = std::move(*planned);
+    session = std::make_unique<Session>(disk, outputs, notes, options->files, plan->setup);
+  }
+
+  // The reactions, each with its data read and its lines computed (the rows
+  // go where the session's tables were set to).
+  void compute() {
+    for (const Reaction& reaction : options->reactions) {
+      session->load_masses();
+      session->add_reaction(reaction, plan->grid.beam_energies, plan->grid.angles);
+    }
+  }
+};
+
+// Runs `work` without the interpreter's lock; a failure of the run raises
+// the package's error with the program's words.
+template <class Work>
+void without_lock(Work&& work) {
+  try {
+    py::gil_scoped_release release;
+    work();
+  } catch (const FileError& e) {
+    raise_file_error(e);
+  } catch (const RunFailure& failure) {
+    raise_kind("Error", failure.reason);
+  }
+}
+
+py::tuple stick_table(const Data& data, const std::vector<std::string>& arguments) {
+  Call call(data);
+  call.prepare(arguments);
+  TableValues<StickRow> table(stick_columns());
+  call.session->take_stick_rows([&](const StickRow& row) { table.add(row); });
+  without_lock([&] { call.compute(); });
+  return py::make_tuple(table.to_python(), note_lines(call.notes.str()));
+}
+
+py::tuple reach_table(const Data& data, const std::vector<std::string>& arguments) {
+  Call call(data);
+  call.prepare(arguments);
+  TableValues<ReachRow> table(reach_columns());
+  call.session->take_reach_rows([&](const ReachRow& row) { table.add(row); });
+  without_lock([&] { call.compute(); });
+  return py::make_tuple(table.to_python(), note_lines(call.notes.str()));
+}
+
+py::tuple identification_table(const Data& data, const std::vector<std::string>& arguments) {
+  Call call(data);
+  call.prepare(arguments);
+  const PlannedIdentification planned = plan_identification(*call.options, *call.plan);
+  TableValues<IdentifyRow> table(identify_columns(planned.request.axis, planned.through));
+  without_lock([&] {
+    call.compute();
+    const std::vector<ResolvedReaction>& reactions = call.session->reactions();
+    const Grid& grid = call.plan->grid;
+    identify(reactions, call.options->identify, grid, planned.request, [&](const std::vector<Identification>& found) {
+      for (const Identification& c : found) {
+        const ResolvedReaction& r = reactions[c.reaction];
+        table.add({r, c, grid.beam_energies[c.beam], grid.angles[c.angle].degrees, r.ejectile_levels[c.ejectile_level]});
+      }
+      return true;
+    });
+  });
+  return py::make_tuple(table.to_python(), note_lines(call.notes.str()));
+}
+
+py::tuple curve_table(const Data& data, const std::vector<std::string>& arguments, int levels) {
+  Call call(data);
+  call.prepare(arguments);
+  RunCurves curves;
+  without_lock([&] {
+    call.compute();
+    curves = run_curves(call.session->reactions(), call.plan->grid.beam_energies.at(0),
+                        call.options->angles.empty() ? default_curve_angles() : call.options->angles, levels);
+  });
+  const std::vector<ResolvedReaction>& reactions = call.session->reactions();
+  std::vector<std::int64_t> band;
+  std::vector<double> residual, angle, energy;
+  std::vector<std::string> code, jpi;
+  std::vector<std::int64_t> edge;
+  for (const LevelCurveLine& line : curves.curves) {
+    const ResolvedReaction& r = reactions.at(static_cast<std::size_t>(line.reaction));
+    for (const LevelCurveLine::Point& p : line.points) {
+      band.push_back(line.reaction);
+      code.push_back(r.code);
+      residual.push_back(line.excitation);
+      jpi.push_back(r.residual_spin(line.excitation));
+      angle.push_back(p.angle_deg);
+      energy.push_back(p.energy);
+      edge.push_back(line.largest_angle && line.largest_angle->angle_deg == p.angle_deg &&
+                     line.largest_angle->energy == p.energy);
+    }
+  }
+  py::list columns;
+  columns.append(py::make_tuple("band", py::array_t<std::int64_t>(static_cast<py::ssize_t>(band.size()), band.data())));
+  columns.append(py::make_tuple("reaction", py::array(py::cast(code)).attr("astype")("object")));
+  columns.append(
+      py::make_tuple("residual_Ex_MeV", py::array_t<double>(static_cast<py::ssize_t>(residual.size()), residual.data())));
+  columns.append(py::make_tuple("residual_Jpi", py::array(py::cast(jpi)).attr("astype")("object")));
+  columns.append(py::make_tuple("angle_deg", py::array_t<double>(static_cast<py::ssize_t>(angle.size()), angle.data())));
+  columns.append(
+      py::make_tuple("T_lab_MeV", py::array_t<double>(static_cast<py::ssize_t>(energy.size()), energy.data())));
+  columns.append(
+      py::make_tuple("largest_angle", py::array_t<std::int64_t>(static_cast<py::ssize_t>(edge.size()), edge.data())
+                                          .attr("astype")("bool")));
+  py::list notes = note_lines(call.notes.str());
+  if (curves.left_out > 0)
+    notes.append(py::str("the curves hold " + std::to_string(curves.curves.size()) + " curves (" +
+                         std::to_string(curves.points) + " points, at most " + std::to_string(kCurvePointCapacity) +
+                         "); " + std::to_string(curves.left_out) + " more are left out"));
+  return py::make_tuple(columns, notes);
+}
+
+// The SVG page `-o page.svg` writes, with the run's notes.
+py::tuple svg_page(const Data& data, const std::vector<std::string>& arguments) {
+  Call call(data);
+  std::vector<std::string> args = arguments;
+  args.insert(args.begin(), {"-o", "(page).svg"});
+  call.prepare(args);
+  without_lock([&] {
+    call.session->open_plot();
+    call.compute();
+    call.session->finish(call.options->level_labels);
+    call.outputs.commit();
+  });
+  return py::make_tuple(py::str(call.disk.outputs["(page).svg"]), note_lines(call.notes.str()));
+}
+
+// A reaction resolved against a Data object's files.
+struct PyReaction {
+  ResolvedReaction r;
+};
+
+PyReaction resolve(const Data& data, const std::string& code) {
+  CodeCheck check = check_code(code);
+  if (!check.reaction) raise_kind("UsageError", "\"" + code + "\": " + check.reason);
+  CallDisk disk(data);
+  DataStore store(disk, data.wallet_name, data.level_name);
+  try {
+    store.load_masses();
+    store.load_levels();
+  } catch (const RunFailure& failure) {
+    raise_kind("DataError", failure.reason);
+  }
+  PyReaction out{resolve_reaction(*check.reaction, 0, store, data.masses)};
+  static constexpr const char* kSlots[] = {"target", "projectile", "ejectile", "residual"};
+  for (std::size_t k = 0; k < 4; ++k) {
+    const Partner& p = out.r.partners[k];
+    if (p.a >= 1 && p.mass_u == 0)
+      raise_kind("MissingMassError", out.r.name + ": no mass in " + data.wallet_name + " for the " + kSlots[k] +
+                                         " (A = " + std::to_string(p.a) + ", Z = " + std::to_string(p.z) + ")");
+  }
+  return out;
+}
+
+// The ejectile's laboratory energy of solution `solution` (1 the higher, 2
+// the lower of a double-valued level), NaN where it has none.
+double lab_energy_of(const FourMasses& ground, double t, double degrees, double residual_ex, double ejectile_ex,
+                     int solution) {
+  const Combination c{ground.m1, ground.m2, ground.m3 + ejectile_ex, ground.m4 + residual_ex, t,
+                      degrees_to_radians(degrees)};
+  const TwoBody r = solve(c);
+  double energies[2] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN()};
+  if (r.outcome == Outcome::kSolutions)
+    for (int s = 0; s < r.count && s < 2; ++s) energies[s] = lab_energy(r.solutions[static_cast<std::size_t>(s)]);
+  if (r.count == 2 && energies[1] > energies[0]) std::swap(energies[0], energies[1]);
+  if (solution == 1) return energies[0];
+  if (solution == 2) return r.count == 2 ? energies[1] : std::numeric_limits<double>::quiet_NaN();
+  return std::numeric_limits<double>::quiet_NaN();
+}
+
+py::array levels_array(const std::vector<double>& levels) {
+  return py::array_t<double>(static_cast<py::ssize_t>(levels.size()), levels.data());
+}
+
 }  // namespace
 }  // namespace ferund
 
-PYBIND11_MODULE(ferund, m) {
+PYBIND11_MODULE(_ferund, m) {
   using namespace ferund;
   namespace py = pybind11;
-  m.doc() =
-      "Relativistic two-body kinematics of nuclear reactions: the program's stick, reach and identification "
-      "tables as lists of dicts (pandas.DataFrame(rows) gives the table).";
+  m.doc() = "The core of the ferund package; use the package's functions (import ferund).";
   m.attr("__version__") = FERUND_VERSION;
   py::class_<Masses>(m, "Masses", "The mass table (wallet.dat), read and checked once for many calls.")
       .def(py::init<const std::string&>(), py::arg("path") = "wallet.dat")
@@ -445,13 +897,50 @@ PYBIND11_MODULE(ferund, m) {
   m.def("_table_text", &table_text, py::arg("reactions"), py::arg("energy"), py::arg("angle"), py::kw_only(),
         py::arg("wallet") = "wallet.dat", py::arg("levels") = "level_energy.dat",
         "The stick table as the program's CSV text (for timing the module against the program).");
-  m.def("reach", &reach, py::arg("reactions"), py::arg("energy"), py::kw_only(), py::arg("wallet") = "wallet.dat",
+  m.def("legacy_reach", &legacy_reach, py::arg("reactions"), py::arg("energy"), py::kw_only(), py::arg("wallet") = "wallet.dat",
         py::arg("levels") = "level_energy.dat", "The reach table: what each level can reach at each beam energy.");
-  m.def("identify", &identify, py::arg("measured"), py::arg("reactions"), py::arg("energy"), py::arg("angle"),
+  m.def("legacy_identify", &legacy_identify, py::arg("measured"), py::arg("reactions"), py::arg("energy"), py::arg("angle"),
         py::kw_only(), py::arg("tolerance") = 100, py::arg("wallet") = "wallet.dat",
         py::arg("levels") = "level_energy.dat", "Which level each measured ejectile energy (MeV) means.");
-  m.def("solve", &solve, py::arg("target"), py::arg("projectile"), py::arg("ejectile"), py::arg("energy"),
+  m.def("solve", &legacy_solve, py::arg("target"), py::arg("projectile"), py::arg("ejectile"), py::arg("energy"),
         py::arg("angle"), py::kw_only(), py::arg("residual") = py::none(), py::arg("ejectile_ex") = 0.0,
         py::arg("residual_ex") = 0.0, py::arg("wallet") = "wallet.dat",
         "The solutions (0, 1 or 2 rows) of one combination of levels.");
+
+  py::class_<Data>(m, "Data")
+      .def(py::init(&load_data), py::arg("wallet"), py::arg("levels"), py::arg("masses"))
+      .def_property_readonly("wallet", [](const Data& d) { return d.wallet_name; })
+      .def_property_readonly("levels", [](const Data& d) { return d.level_name; })
+      .def_property_readonly("masses",
+                             [](const Data& d) { return d.masses == MassKind::kNuclear ? "nuclear" : "atomic"; })
+      .def("reaction", &resolve, py::arg("code"));
+  py::class_<PyReaction>(m, "Reaction")
+      .def_property_readonly("code", [](const PyReaction& x) { return x.r.code; })
+      .def_property_readonly("name", [](const PyReaction& x) { return x.r.name; })
+      .def_property_readonly("q_mev",
+                             [](const PyReaction& x) {
+                               const FourMasses& g = x.r.ground;
+                               return g.m1 + g.m2 - g.m3 - g.m4;
+                             })
+      .def_property_readonly("threshold_mev", [](const PyReaction& x) { return reach_of(x.r.ground, 0).threshold; })
+      .def_property_readonly("residual_levels", [](const PyReaction& x) { return levels_array(x.r.residual_levels); })
+      .def_property_readonly("ejectile_levels", [](const PyReaction& x) { return levels_array(x.r.ejectile_levels); })
+      .def_property_readonly("residual_jpi", [](const PyReaction& x) { return x.r.residual_spins; })
+      .def_property_readonly("ejectile_jpi", [](const PyReaction& x) { return x.r.ejectile_spins; })
+      .def(
+          "t_lab",
+          [](const PyReaction& x, py::object energy, py::object angle, py::object residual_ex, py::object ejectile_ex,
+             py::object solution) {
+            const FourMasses ground = x.r.ground;
+            auto one = [ground](double t, double degrees, double residual, double ejectile, int which) {
+              return lab_energy_of(ground, t, degrees, residual, ejectile, which);
+            };
+            return py::vectorize(one)(energy, angle, residual_ex, ejectile_ex, solution);
+          },
+          py::arg("energy"), py::arg("angle"), py::arg("residual_ex"), py::arg("ejectile_ex"), py::arg("solution"));
+  m.def("stick_table", &stick_table, py::arg("data"), py::arg("arguments"));
+  m.def("reach_table", &reach_table, py::arg("data"), py::arg("arguments"));
+  m.def("identification_table", &identification_table, py::arg("data"), py::arg("arguments"));
+  m.def("curve_table", &curve_table, py::arg("data"), py::arg("arguments"), py::arg("levels"));
+  m.def("svg_page", &svg_page, py::arg("data"), py::arg("arguments"));
 }

@@ -34,20 +34,20 @@
 #include "core/identify.h"
 #include "core/reach.h"
 #include "core/reaction.h"
-#include "files/output_set.h"
-#include "frontend/command_line.h"
-#include "frontend/run_plan.h"
-#include "frontend/session.h"
-#include "kinematics/observables.h"
-#include "kinematics/twobody.h"
-#include "render/tables.h"
 #include "files/disk.h"
 #include "files/file_bytes.h"
 #include "files/file_error.h"
+#include "files/output_set.h"
+#include "frontend/command_line.h"
+#include "frontend/program.h"
+#include "frontend/run_plan.h"
+#include "frontend/session.h"
 #include "input/reaction.h"
+#include "kinematics/observables.h"
+#include "kinematics/twobody.h"
 #include "nucdata/levels.h"
 #include "nucdata/wallet.h"
-#include "frontend/program.h"
+#include "render/tables.h"
 
 #ifndef FERUND_VERSION
 #define FERUND_VERSION "unknown"
@@ -389,7 +389,7 @@ std::string table_text(const py::object& reactions, const py::object& energy, co
 }
 
 py::list legacy_reach(const py::object& reactions, const py::object& energy, const py::object& wallet,
-               const py::object& levels, const py::kwargs& options) {
+                      const py::object& levels, const py::kwargs& options) {
   ModuleDisk disk;
   std::vector<std::string> args = run_arguments(reactions, energy, nullptr, wallet, levels, options, disk);
   args.insert(args.begin(), {"--reach", "-"});
@@ -397,8 +397,8 @@ py::list legacy_reach(const py::object& reactions, const py::object& energy, con
 }
 
 py::list legacy_identify(const py::object& measured, const py::object& reactions, const py::object& energy,
-                  const py::object& angle, const py::object& tolerance, const py::object& wallet,
-                  const py::object& levels, const py::kwargs& options) {
+                         const py::object& angle, const py::object& tolerance, const py::object& wallet,
+                         const py::object& levels, const py::kwargs& options) {
   ModuleDisk disk;
   std::vector<std::string> args = run_arguments(reactions, energy, &angle, wallet, levels, options, disk);
   args.insert(args.begin(), {"--identify", list_text(measured), "--tolerance", list_text(tolerance)});
@@ -409,8 +409,8 @@ py::list legacy_identify(const py::object& measured, const py::object& reactions
 // and one ejectile level, each as a level file would hold it (in keV, read
 // into single precision as the program reads every level).
 py::list legacy_solve(const std::string& target, const std::string& projectile, const std::string& ejectile,
-               const py::object& energy, const py::object& angle, const py::object& residual, double ejectile_ex,
-               double residual_ex, const py::object& wallet, const py::kwargs& options) {
+                      const py::object& energy, const py::object& angle, const py::object& residual, double ejectile_ex,
+                      double residual_ex, const py::object& wallet, const py::kwargs& options) {
   const std::string code = target + "(" + projectile + "," + ejectile + ")" +
                            (residual.is_none() ? std::string() : py::cast<std::string>(residual));
   // The level file of this one combination; a code the program refuses
@@ -440,7 +440,6 @@ py::list legacy_solve(const std::string& target, const std::string& projectile, 
   return table_rows(run(args, disk));
 }
 
-
 // ---------------------------------------------------------------------------
 // The typed module.
 
@@ -461,9 +460,8 @@ py::list legacy_solve(const std::string& target, const std::string& projectile, 
     type = PyExc_FileNotFoundError;
   else if (error == EACCES || error == EPERM)
     type = PyExc_PermissionError;
-  const py::object exception =
-      py::reinterpret_borrow<py::object>(type)(error != 0 ? error : (e.fault() == FileFault::kMissing ? ENOENT : 0),
-                                               e.reason, e.file());
+  const py::object exception = py::reinterpret_borrow<py::object>(type)(
+      error != 0 ? error : (e.fault() == FileFault::kMissing ? ENOENT : 0), e.reason, e.file());
   PyErr_SetObject(type, exception.ptr());
   throw py::error_already_set();
 }
@@ -564,7 +562,7 @@ class ColumnValues {
  public:
   void add(const Field& field) {
     if (const auto* d = std::get_if<double>(&field)) {
-      to_numbers();
+      if (kind_ != Kind::kNumbers) to_numbers();
       numbers_.push_back(*d);
     } else if (const auto* i = std::get_if<std::int64_t>(&field)) {
       if (kind_ == Kind::kNumbers) {
@@ -575,15 +573,27 @@ class ColumnValues {
       }
     } else if (const auto* t = std::get_if<std::string_view>(&field)) {
       kind_ = Kind::kTexts;
+      // A column mostly repeats its last text (the reaction, the partners).
+      if (!text_ids_.empty() && *t == texts_[text_ids_.back()]) {
+        text_ids_.push_back(text_ids_.back());
+        return;
+      }
       const auto [at, added] = dictionary_.try_emplace(std::string(*t), static_cast<std::uint32_t>(texts_.size()));
       if (added) texts_.push_back(at->first);
       text_ids_.push_back(at->second);
     } else if (kind_ == Kind::kTexts) {
       add(Field(std::string_view()));
     } else {
-      to_numbers();
+      if (kind_ != Kind::kNumbers) to_numbers();
       numbers_.push_back(std::numeric_limits<double>::quiet_NaN());
     }
+  }
+
+  // Room for `rows` values: memory that is only reserved costs no page until
+  // it is written, so an estimate above the count costs little.
+  void reserve(std::size_t rows) {
+    numbers_.reserve(rows);
+    text_ids_.reserve(rows);
   }
 
   // The column as a numpy array; the memory of numbers is handed over.
@@ -625,8 +635,8 @@ class ColumnValues {
   static py::array hand_over(std::vector<T>&& values) {
     auto* held = new std::vector<T>(std::move(values));
     const py::capsule owner(held, [](void* p) { delete static_cast<std::vector<T>*>(p); });
-    return py::array_t<T>({static_cast<py::ssize_t>(held->size())}, {static_cast<py::ssize_t>(sizeof(T))},
-                          held->data(), owner);
+    return py::array_t<T>({static_cast<py::ssize_t>(held->size())}, {static_cast<py::ssize_t>(sizeof(T))}, held->data(),
+                          owner);
   }
 
   Kind kind_ = Kind::kUnknown;
@@ -643,8 +653,10 @@ class TableValues {
  public:
   explicit TableValues(Columns<Source> columns) : columns_(columns), values_(columns.size()) {}
   void add(const Source& row) {
-    fill_row(columns_, row, fields_);
-    for (std::size_t i = 0; i < fields_.size(); ++i) values_[i].add(fields_[i]);
+    for (std::size_t i = 0; i < columns_.size(); ++i) values_[i].add(columns_[i].value(row));
+  }
+  void reserve(std::size_t rows) {
+    for (ColumnValues& v : values_) v.reserve(rows);
   }
   // [(name, array), ...] in column order.
   py::list to_python() {
@@ -657,7 +669,6 @@ class TableValues {
  private:
   Columns<Source> columns_;
   std::vector<ColumnValues> values_;
-  std::vector<Field> fields_;
 };
 
 // The notes a scripted run wrote, a line each, without the program's name.
@@ -705,6 +716,21 @@ struct Call {
     session = std::make_unique<Session>(disk, outputs, notes, options->files, plan->setup);
   }
 
+  // At most as many stick rows as the grid, the levels and the charge
+  // states give, once per solution (twice for a double-valued level, which
+  // is rare; the estimate is only the room reserved, capped).
+  std::size_t row_estimate() const {
+    DataStore store(const_cast<CallDisk&>(disk), data.wallet_name, data.level_name);
+    store.load_levels();
+    const std::size_t grid_points = plan->grid.beam_energies.size() * plan->grid.angles.size();
+    const std::size_t charges = std::max<std::size_t>(1, options->charges.size());
+    std::size_t rows = 0;
+    for (const Reaction& r : options->reactions)
+      rows += grid_points * charges * store.levels(r.residual.a, r.residual.z).size() *
+              std::max<std::size_t>(1, store.levels(r.ejectile.a, r.ejectile.z).size());
+    return std::min<std::size_t>(rows, std::size_t{1} << 25);
+  }
+
   // The reactions, each with its data read and its lines computed (the rows
   // go where the session's tables were set to).
   void compute() {
@@ -734,7 +760,10 @@ py::tuple stick_table(const Data& data, const std::vector<std::string>& argument
   call.prepare(arguments);
   TableValues<StickRow> table(stick_columns());
   call.session->take_stick_rows([&](const StickRow& row) { table.add(row); });
-  without_lock([&] { call.compute(); });
+  without_lock([&] {
+    table.reserve(call.row_estimate());
+    call.compute();
+  });
   return py::make_tuple(table.to_python(), note_lines(call.notes.str()));
 }
 
@@ -759,7 +788,8 @@ py::tuple identification_table(const Data& data, const std::vector<std::string>&
     identify(reactions, call.options->identify, grid, planned.request, [&](const std::vector<Identification>& found) {
       for (const Identification& c : found) {
         const ResolvedReaction& r = reactions[c.reaction];
-        table.add({r, c, grid.beam_energies[c.beam], grid.angles[c.angle].degrees, r.ejectile_levels[c.ejectile_level]});
+        table.add(
+            {r, c, grid.beam_energies[c.beam], grid.angles[c.angle].degrees, r.ejectile_levels[c.ejectile_level]});
       }
       return true;
     });
@@ -797,15 +827,16 @@ py::tuple curve_table(const Data& data, const std::vector<std::string>& argument
   py::list columns;
   columns.append(py::make_tuple("band", py::array_t<std::int64_t>(static_cast<py::ssize_t>(band.size()), band.data())));
   columns.append(py::make_tuple("reaction", py::array(py::cast(code)).attr("astype")("object")));
-  columns.append(
-      py::make_tuple("residual_Ex_MeV", py::array_t<double>(static_cast<py::ssize_t>(residual.size()), residual.data())));
+  columns.append(py::make_tuple("residual_Ex_MeV",
+                                py::array_t<double>(static_cast<py::ssize_t>(residual.size()), residual.data())));
   columns.append(py::make_tuple("residual_Jpi", py::array(py::cast(jpi)).attr("astype")("object")));
-  columns.append(py::make_tuple("angle_deg", py::array_t<double>(static_cast<py::ssize_t>(angle.size()), angle.data())));
+  columns.append(
+      py::make_tuple("angle_deg", py::array_t<double>(static_cast<py::ssize_t>(angle.size()), angle.data())));
   columns.append(
       py::make_tuple("T_lab_MeV", py::array_t<double>(static_cast<py::ssize_t>(energy.size()), energy.data())));
-  columns.append(
-      py::make_tuple("largest_angle", py::array_t<std::int64_t>(static_cast<py::ssize_t>(edge.size()), edge.data())
-                                          .attr("astype")("bool")));
+  columns.append(py::make_tuple(
+      "largest_angle",
+      py::array_t<std::int64_t>(static_cast<py::ssize_t>(edge.size()), edge.data()).attr("astype")("bool")));
   py::list notes = note_lines(call.notes.str());
   if (curves.left_out > 0)
     notes.append(py::str("the curves hold " + std::to_string(curves.curves.size()) + " curves (" +
@@ -860,8 +891,8 @@ PyReaction resolve(const Data& data, const std::string& code) {
 // the lower of a double-valued level), NaN where it has none.
 double lab_energy_of(const FourMasses& ground, double t, double degrees, double residual_ex, double ejectile_ex,
                      int solution) {
-  const Combination c{ground.m1, ground.m2, ground.m3 + ejectile_ex, ground.m4 + residual_ex, t,
-                      degrees_to_radians(degrees)};
+  const Combination c{
+      ground.m1, ground.m2, ground.m3 + ejectile_ex, ground.m4 + residual_ex, t, degrees_to_radians(degrees)};
   const TwoBody r = solve(c);
   double energies[2] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN()};
   if (r.outcome == Outcome::kSolutions)
@@ -897,10 +928,11 @@ PYBIND11_MODULE(_ferund, m) {
   m.def("_table_text", &table_text, py::arg("reactions"), py::arg("energy"), py::arg("angle"), py::kw_only(),
         py::arg("wallet") = "wallet.dat", py::arg("levels") = "level_energy.dat",
         "The stick table as the program's CSV text (for timing the module against the program).");
-  m.def("legacy_reach", &legacy_reach, py::arg("reactions"), py::arg("energy"), py::kw_only(), py::arg("wallet") = "wallet.dat",
-        py::arg("levels") = "level_energy.dat", "The reach table: what each level can reach at each beam energy.");
-  m.def("legacy_identify", &legacy_identify, py::arg("measured"), py::arg("reactions"), py::arg("energy"), py::arg("angle"),
-        py::kw_only(), py::arg("tolerance") = 100, py::arg("wallet") = "wallet.dat",
+  m.def("legacy_reach", &legacy_reach, py::arg("reactions"), py::arg("energy"), py::kw_only(),
+        py::arg("wallet") = "wallet.dat", py::arg("levels") = "level_energy.dat",
+        "The reach table: what each level can reach at each beam energy.");
+  m.def("legacy_identify", &legacy_identify, py::arg("measured"), py::arg("reactions"), py::arg("energy"),
+        py::arg("angle"), py::kw_only(), py::arg("tolerance") = 100, py::arg("wallet") = "wallet.dat",
         py::arg("levels") = "level_energy.dat", "Which level each measured ejectile energy (MeV) means.");
   m.def("solve", &legacy_solve, py::arg("target"), py::arg("projectile"), py::arg("ejectile"), py::arg("energy"),
         py::arg("angle"), py::kw_only(), py::arg("residual") = py::none(), py::arg("ejectile_ex") = 0.0,

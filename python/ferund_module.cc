@@ -903,6 +903,48 @@ double lab_energy_of(const FourMasses& ground, double t, double degrees, double 
   return std::numeric_limits<double>::quiet_NaN();
 }
 
+// The same over arrays of one length (broadcast by the caller): the open
+// channel of a beam energy and pair of levels is found once for the run of
+// elements that share them (the angles of one level), and only the angle's
+// solution is solved per element, as solve() solves it.
+py::array_t<double> lab_energies_of(const FourMasses& ground, const py::array_t<double, py::array::c_style>& energy,
+                                    const py::array_t<double, py::array::c_style>& angle,
+                                    const py::array_t<double, py::array::c_style>& residual_ex,
+                                    const py::array_t<double, py::array::c_style>& ejectile_ex,
+                                    const py::array_t<std::int64_t, py::array::c_style>& solution) {
+  const auto n = static_cast<std::size_t>(energy.size());
+  if (static_cast<std::size_t>(angle.size()) != n || static_cast<std::size_t>(residual_ex.size()) != n ||
+      static_cast<std::size_t>(ejectile_ex.size()) != n || static_cast<std::size_t>(solution.size()) != n)
+    throw py::value_error("arrays of one length are wanted");
+  py::array_t<double> out(static_cast<py::ssize_t>(n));
+  const double *t = energy.data(), *th = angle.data(), *rx = residual_ex.data(), *ex = ejectile_ex.data();
+  const std::int64_t* which = solution.data();
+  double* o = out.mutable_data();
+  {
+    py::gil_scoped_release release;
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    Channel channel;
+    bool known = false;
+    double last_t = 0, last_r = 0, last_e = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!known || t[i] != last_t || rx[i] != last_r || ex[i] != last_e) {
+        channel = open_channel({ground.m1, ground.m2, ground.m3 + ex[i], ground.m4 + rx[i]}, t[i]);
+        last_t = t[i];
+        last_r = rx[i];
+        last_e = ex[i];
+        known = true;
+      }
+      const TwoBody r = solve_at(channel, degrees_to_radians(th[i]));
+      double energies[2] = {kNaN, kNaN};
+      if (r.outcome == Outcome::kSolutions)
+        for (int k = 0; k < r.count && k < 2; ++k) energies[k] = lab_energy(r.solutions[static_cast<std::size_t>(k)]);
+      if (r.count == 2 && energies[1] > energies[0]) std::swap(energies[0], energies[1]);
+      o[i] = which[i] == 1 ? energies[0] : (which[i] == 2 && r.count == 2 ? energies[1] : kNaN);
+    }
+  }
+  return out;
+}
+
 py::array levels_array(const std::vector<double>& levels) {
   return py::array_t<double>(static_cast<py::ssize_t>(levels.size()), levels.data());
 }
@@ -968,6 +1010,16 @@ PYBIND11_MODULE(_ferund, m) {
               return lab_energy_of(ground, t, degrees, residual, ejectile, which);
             };
             return py::vectorize(one)(energy, angle, residual_ex, ejectile_ex, solution);
+          },
+          py::arg("energy"), py::arg("angle"), py::arg("residual_ex"), py::arg("ejectile_ex"), py::arg("solution"))
+      .def(
+          "t_lab_flat",
+          [](const PyReaction& x, const py::array_t<double, py::array::c_style>& energy,
+             const py::array_t<double, py::array::c_style>& angle,
+             const py::array_t<double, py::array::c_style>& residual_ex,
+             const py::array_t<double, py::array::c_style>& ejectile_ex,
+             const py::array_t<std::int64_t, py::array::c_style>& solution) {
+            return lab_energies_of(x.r.ground, energy, angle, residual_ex, ejectile_ex, solution);
           },
           py::arg("energy"), py::arg("angle"), py::arg("residual_ex"), py::arg("ejectile_ex"), py::arg("solution"));
   m.def("stick_table", &stick_table, py::arg("data"), py::arg("arguments"));

@@ -54,6 +54,7 @@ class Note(UserWarning):
 
 
 Numbers = Union[float, Sequence[float], np.ndarray]
+_SCALARS = (float, int, np.float64)
 
 
 def _number_text(value: Any) -> str:
@@ -210,7 +211,14 @@ class Reaction:
         as given). Solution 1 is the higher energy, 2 the lower of a
         double-valued level; NaN where it does not exist. Broadcasts like a
         numpy ufunc."""
-        return self._core.t_lab(energy, angle, residual_ex, ejectile_ex, solution)
+        arguments = (energy, angle, residual_ex, ejectile_ex, solution)
+        if (type(energy) in _SCALARS and type(angle) in _SCALARS and type(residual_ex) in _SCALARS
+                and type(ejectile_ex) in _SCALARS and type(solution) is int):
+            return self._core.t_lab(*arguments)
+        e, a, r, x, s = np.broadcast_arrays(*(np.asarray(v, dtype=float) for v in arguments[:4]),
+                                            np.asarray(solution, dtype=np.int64))
+        flat = [np.ascontiguousarray(v).ravel() for v in (e, a, r, x)]
+        return self._core.t_lab_flat(*flat, np.ascontiguousarray(s).ravel()).reshape(e.shape)
 
     def solutions(self, energy: Numbers, angle: Numbers, *, residual_ex: Numbers = 0.0,
                   ejectile_ex: Numbers = 0.0) -> tuple[Union[float, np.ndarray], Union[float, np.ndarray]]:

@@ -368,10 +368,27 @@ def svg_page(reactions: Union[str, Iterable[str]], energy: Numbers, angle: Numbe
     return text
 
 
-# The functions of the first release, kept for one more: each is a run of
-# the program whose CSV rows come back as dicts.
+# The functions of the first release, kept for one more.
 Masses = _ferund.Masses
 Levels = _ferund.Levels
-sticks = _ferund.sticks
 solve = _ferund.solve
 _table_text = _ferund._table_text
+
+
+def _legacy_value(value: Any) -> Any:
+    if isinstance(value, float) and value != value:
+        return None
+    return None if value == "" else value
+
+
+def sticks(reactions: Union[str, Iterable[str]], energy: Numbers, angle: Numbers, *,
+           wallet: Union[str, Any] = "wallet.dat", levels: Union[str, Any] = "level_energy.dat",
+           **options: Any) -> list[dict[str, Any]]:
+    """The stick table as a list of dicts, an empty cell None (the first
+    release's form; table() gives the columns). ``wallet`` and ``levels``
+    are paths or Masses and Levels objects; the other keywords are those of
+    table()."""
+    masses = options.pop("masses", "atomic")
+    data = Data(str(getattr(wallet, "path", wallet)), str(getattr(levels, "path", levels)), masses=masses)
+    rows = table(reactions, energy, angle, data=data, **options)
+    return [{name: _legacy_value(value) for name, value in row.items()} for row in rows.rows()]

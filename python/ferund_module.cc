@@ -713,6 +713,9 @@ struct Call {
       raise_kind(why.rfind("--stopping", 0) == 0 ? "DataError" : "UsageError", why);
     }
     plan = std::move(*planned);
+    // The preparation's notes (a table taken for another material) first.
+    if (plan->spectrograph)
+      for (const std::string& note : plan->spectrograph->notes()) notes << note << '\n';
     session = std::make_unique<Session>(disk, outputs, notes, options->files, plan->setup);
   }
 

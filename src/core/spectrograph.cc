@@ -49,7 +49,7 @@ Result<std::unique_ptr<Spectrograph>> Spectrograph::prepare(const SpectrographOp
                            " MiB, which no stopping table is");
         StoppingTable table = parse_stopping_table(bytes.view(), file);
         if (table.material.name != binding.material)
-          s->notes_.push_back("ferund: --stopping " + binding.material + "=" + file + ": a table of " + table.ion_name +
+          s->notes_.push_back("--stopping " + binding.material + "=" + file + ": a table of " + table.ion_name +
                               " in " + table.material.name + ", taken for " + binding.material);
         setup.library.add(binding.material, std::move(table));
       } catch (const RunFailure& failure) {
@@ -87,7 +87,7 @@ std::vector<std::string> Spectrograph::new_notes(const ReactionOptics& optics) {
   std::vector<std::string> lines;
   if (!optics.target) return lines;
   for (const std::string& note : optics.target->notes())
-    if (noted_.insert(note).second) lines.push_back("ferund: " + note);
+    if (noted_.insert(note).second) lines.push_back(note);
   return lines;
 }
 

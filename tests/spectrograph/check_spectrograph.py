@@ -173,8 +173,9 @@ def radius_page(ferund, gracebat, work, alpha):
     if status != 0:
         fail(f"the radius page: exit {status}: {err}")
         return None
-    if ("ferund: no stopping table of its own: d in Si (e796_3H_silicon_comma.txt, the table of Hydrogen of "
-            "3.01605 u scaled to 2.0141 u at equal energy per nucleon)") not in err:
+    # One line, the program's name once in front, as every note of a scripted run.
+    if ("\nferund: no stopping table of its own: d in Si (e796_3H_silicon_comma.txt, the table of Hydrogen of "
+            "3.01605 u scaled to 2.0141 u at equal energy per nucleon)\n") not in "\n" + err:
         fail("the radius page: no note of the deuterons' scaled table: " + err)
     svg = open(os.path.join(work, "spectrograph.svg")).read()
     # The table has a row per stick and charge state, 1 then 2.

@@ -232,6 +232,8 @@ TEST_F(WithTables, ATableTakenForAnotherMaterial) {
   ASSERT_EQ(0, k.status) << k.err;
   EXPECT_THAT(k.err, HasSubstr("ferund: --stopping graphite=ISSSort_1H_C.txt: a table of Hydrogen in C, taken for "
                                "graphite"));
+  // Every note of a scripted run has the program's name in front once.
+  EXPECT_THAT(k.err, Not(HasSubstr("ferund: ferund:")));
 }
 
 // The stick's energy after the target, its loss and straggling, against

@@ -4,7 +4,7 @@
 >>> data = ferund.Data("wallet.dat", "level_energy.dat")
 >>> table = ferund.table("28Si(p,t)", 35, 15, data=data)
 >>> table["T_lab_MeV"][0]          # MeV, the triton of the 26Si ground state
-12.886871070733378
+12.886874045653713
 
 Energies are in MeV, angles in degrees (laboratory), thicknesses in
 ug/cm2, rigidities in T m, radii in cm, fields in tesla. A table is a

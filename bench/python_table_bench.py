@@ -8,6 +8,8 @@ enforced): ratios measured in one run on the public data files.
   same table with --table to a file (a whole process): target <= 0.5x; and
   the process's peak memory against the bytes of the table's arrays:
   target <= 1.5x;
+- ferund.table of one reaction at one energy and angle with a loaded Data,
+  against the same stages called from C++: target <= 1.2x;
 - Reaction.t_lab of 28Si(p,t) over 181 angles and every residual level, and
   for one scalar, against a vectorised numpy implementation of the same
   relativistic two-body formula: targets 3x and 10x faster.
@@ -86,6 +88,11 @@ def main():
               f"(target <= 0.5x: {verdict(module <= 0.5 * whole)})")
     else:
         print("FERUND_PROGRAM names no program: no comparison with the command line")
+
+    one = best_of(200, lambda: ferund.table("28Si(p,t)", 35, 15, data=data))
+    stages = ferund._ferund._time_stick_table(data._core, ["-E", "35.0", "-a", "15.0", "--", "28Si(p,t)"], 200)
+    print(f"ferund.table of one reaction at one energy and angle: {one * 1e6:.1f} us, the same stages from C++ "
+          f"{stages * 1e6:.1f} us: {one / stages:.2f}x (target <= 1.2x: {verdict(one <= 1.2 * stages)})")
 
     rx = data.reaction("28Si(p,t)")
     levels_mev, all_angles = rx.residual_levels, np.arange(0, 181, 1.0)

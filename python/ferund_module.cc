@@ -18,6 +18,7 @@
 #include <pybind11/stl.h>
 
 #include <charconv>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -468,10 +469,22 @@ py::list legacy_solve(const std::string& target, const std::string& projectile, 
 
 // The two data files of a Data object, read once: their names (as the
 // messages give them) and their bytes.
+struct Data;
+
+// The data store of a Data object, loaded once and never changed, so that
+// calls on several threads read it at once.
+struct LoadedData {
+  explicit LoadedData(const Data& data);
+  std::unique_ptr<Disk> disk;
+  std::unique_ptr<DataStore> store;
+};
+
 struct Data {
   std::string wallet_name, level_name;
   std::string wallet_bytes, level_bytes;
   MassKind masses = MassKind::kAtomic;
+  std::shared_ptr<const LoadedData> loaded;
+  std::vector<std::string> notes;  // what the loading had to say
 };
 
 // The disk of one call: the data files served from a Data object's bytes,
@@ -522,6 +535,10 @@ class CallDisk : public Disk {
   DirectoryDisk real_{"."};
 };
 
+LoadedData::LoadedData(const Data& data)
+    : disk(std::make_unique<CallDisk>(data)),
+      store(std::make_unique<DataStore>(*disk, data.wallet_name, data.level_name)) {}
+
 std::string read_file(const std::string& path, std::size_t limit) {
   DirectoryDisk disk(".");
   FileBytes bytes;
@@ -543,16 +560,20 @@ Data load_data(const std::string& wallet, const std::string& levels, const std::
   d.level_name = levels;
   d.wallet_bytes = read_file(wallet, kWalletByteLimit);
   d.level_bytes = read_file(levels, kLevelByteLimit);
-  // Both files parsed once here, so that a malformed one says so now.
-  CallDisk disk(d);
-  DataStore store(disk, d.wallet_name, d.level_name);
+  return d;
+}
+
+// Parses both files once; a malformed one says so now. The Data object must
+// not move afterwards (it is held by Python).
+void load_store(Data& d) {
+  auto loaded = std::make_shared<LoadedData>(d);
   try {
-    store.load_masses();
-    store.load_levels();
+    if (loaded->store->load_masses().wallet_beyond_capacity) d.notes.push_back(wallet_capacity_note(d.wallet_name));
+    if (loaded->store->load_levels().levels_beyond_limit) d.notes.push_back(level_limit_note(d.level_name));
   } catch (const RunFailure& failure) {
     raise_kind("DataError", failure.reason);
   }
-  return d;
+  d.loaded = std::move(loaded);
 }
 
 // The values of one column of a table, gathered without the interpreter:
@@ -716,6 +737,7 @@ struct Call {
     // The preparation's notes (a table taken for another material) first.
     if (plan->spectrograph)
       for (const std::string& note : plan->spectrograph->notes()) notes << note << '\n';
+    plan->setup.loaded_data = data.loaded->store.get();
     session = std::make_unique<Session>(disk, outputs, notes, options->files, plan->setup);
   }
 
@@ -723,8 +745,7 @@ struct Call {
   // states give, once per solution (twice for a double-valued level, which
   // is rare; the estimate is only the room reserved, capped).
   std::size_t row_estimate() const {
-    DataStore store(const_cast<CallDisk&>(disk), data.wallet_name, data.level_name);
-    store.load_levels();
+    const DataStore& store = *data.loaded->store;
     const std::size_t grid_points = plan->grid.beam_energies.size() * plan->grid.angles.size();
     const std::size_t charges = std::max<std::size_t>(1, options->charges.size());
     std::size_t rows = 0;
@@ -768,6 +789,23 @@ py::tuple stick_table(const Data& data, const std::vector<std::string>& argument
     call.compute();
   });
   return py::make_tuple(table.to_python(), note_lines(call.notes.str()));
+}
+
+// For the bench: the best time in seconds of `runs` calls of the same
+// stages as stick_table from C++, without the arrays handed to Python.
+double time_stick_table(const Data& data, const std::vector<std::string>& arguments, int runs) {
+  double best = std::numeric_limits<double>::infinity();
+  for (int i = 0; i < runs; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    Call call(data);
+    call.prepare(arguments);
+    TableValues<StickRow> table(stick_columns());
+    call.session->take_stick_rows([&](const StickRow& row) { table.add(row); });
+    table.reserve(call.row_estimate());
+    call.compute();
+    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  return best;
 }
 
 py::tuple reach_table(const Data& data, const std::vector<std::string>& arguments) {
@@ -871,15 +909,7 @@ struct PyReaction {
 PyReaction resolve(const Data& data, const std::string& code) {
   CodeCheck check = check_code(code);
   if (!check.reaction) raise_kind("UsageError", "\"" + code + "\": " + check.reason);
-  CallDisk disk(data);
-  DataStore store(disk, data.wallet_name, data.level_name);
-  try {
-    store.load_masses();
-    store.load_levels();
-  } catch (const RunFailure& failure) {
-    raise_kind("DataError", failure.reason);
-  }
-  PyReaction out{resolve_reaction(*check.reaction, 0, store, data.masses)};
+  PyReaction out{resolve_reaction(*check.reaction, 0, *data.loaded->store, data.masses)};
   static constexpr const char* kSlots[] = {"target", "projectile", "ejectile", "residual"};
   for (std::size_t k = 0; k < 4; ++k) {
     const Partner& p = out.r.partners[k];
@@ -985,7 +1015,13 @@ PYBIND11_MODULE(_ferund, m) {
         "The solutions (0, 1 or 2 rows) of one combination of levels.");
 
   py::class_<Data>(m, "Data")
-      .def(py::init(&load_data), py::arg("wallet"), py::arg("levels"), py::arg("masses"))
+      .def(py::init([](const std::string& wallet, const std::string& levels, const std::string& masses) {
+             auto d = std::make_unique<Data>(load_data(wallet, levels, masses));
+             load_store(*d);
+             return d;
+           }),
+           py::arg("wallet"), py::arg("levels"), py::arg("masses"))
+      .def_property_readonly("notes", [](const Data& d) { return d.notes; })
       .def_property_readonly("wallet", [](const Data& d) { return d.wallet_name; })
       .def_property_readonly("levels", [](const Data& d) { return d.level_name; })
       .def_property_readonly("masses",
@@ -1026,6 +1062,7 @@ PYBIND11_MODULE(_ferund, m) {
           },
           py::arg("energy"), py::arg("angle"), py::arg("residual_ex"), py::arg("ejectile_ex"), py::arg("solution"));
   m.def("stick_table", &stick_table, py::arg("data"), py::arg("arguments"));
+  m.def("_time_stick_table", &time_stick_table, py::arg("data"), py::arg("arguments"), py::arg("runs"));
   m.def("reach_table", &reach_table, py::arg("data"), py::arg("arguments"));
   m.def("identification_table", &identification_table, py::arg("data"), py::arg("arguments"));
   m.def("curve_table", &curve_table, py::arg("data"), py::arg("arguments"), py::arg("levels"));

@@ -238,6 +238,7 @@ class Data:
     def __init__(self, wallet: str = "wallet.dat", levels: str = "level_energy.dat", *,
                  masses: str = "atomic") -> None:
         self._core = _ferund.Data(str(wallet), str(levels), masses)
+        _warn(self._core.notes)
 
     wallet = property(lambda self: self._core.wallet, doc="The mass table's path.")
     levels = property(lambda self: self._core.levels, doc="The level file's path.")

@@ -40,7 +40,8 @@ Session::Session(Disk& disk, OutputSet& outputs, std::ostream& notes, FileNames 
       names_(std::move(names)),
       setup_(std::move(setup)),
       view_(view_of(setup_)),
-      data_(disk, names_.wallet, names_.levels) {}
+      own_data_(setup_.loaded_data ? nullptr : std::make_unique<DataStore>(disk, names_.wallet, names_.levels)),
+      data_(setup_.loaded_data ? *setup_.loaded_data : *own_data_) {}
 
 Session::~Session() = default;
 
@@ -84,7 +85,8 @@ void Session::note(const std::string& text) {
 }
 
 void Session::load_masses() {
-  if (data_.load_masses().wallet_beyond_capacity) note(wallet_capacity_note(printable(names_.wallet)));
+  if (own_data_ && own_data_->load_masses().wallet_beyond_capacity)
+    note(wallet_capacity_note(printable(names_.wallet)));
 }
 
 void Session::write_stick_table(std::ostream& out, std::function<void()> check) {
@@ -136,7 +138,7 @@ void Session::write_reach_rows(const ResolvedReaction& reaction, const std::vect
 
 void Session::add_reaction(const Reaction& reaction, const std::vector<double>& beam_energies,
                            const std::vector<TypedAngle>& typed_angles) {
-  if (data_.load_levels().levels_beyond_limit) note(level_limit_note(printable(names_.levels)));
+  if (own_data_ && own_data_->load_levels().levels_beyond_limit) note(level_limit_note(printable(names_.levels)));
   ResolvedReaction r = resolve_reaction(reaction, static_cast<std::int32_t>(reactions_.size()), data_, setup_.masses);
   // Without a level a nuclide gives no stick: say so, or the reaction would
   // come out empty without a word.

@@ -56,6 +56,10 @@ struct SessionSetup {
   // line per note, as the dialogue has them, and the terminal shows only
   // what it always has.
   bool scripted = false;
+  // Data read once by the caller and never changed (a Python Data object,
+  // shared by calls on several threads): the session then reads no data
+  // file. None: the files are read again before every reaction.
+  const DataStore* loaded_data = nullptr;
 };
 
 class Session {
@@ -125,7 +129,8 @@ class Session {
   FileNames names_;
   const SessionSetup setup_;
   const PageView view_;
-  DataStore data_;
+  std::unique_ptr<DataStore> own_data_;  // the files as this run reads them, unless loaded_data is given
+  const DataStore& data_;
   OutputFile* plot_file_ = nullptr;
   std::unique_ptr<PlotPage> page_;
   LineTable page_lines_;             // the sticks the page holds

@@ -188,6 +188,10 @@ def test_the_notebook_example_runs_and_says_what_the_readme_shows(data):
     run = subprocess.run(["/usr/bin/python3", example], cwd=data, capture_output=True, text=True,
                          env={**os.environ, "MPLBACKEND": "Agg"})
     assert run.returncode == 0, run.stderr
-    expected = open(os.path.join(os.path.dirname(example), "notebook.out")).read()
+    # What the README's Python section shows it printing.
+    readme = open(os.path.join(os.path.dirname(example), "..", "README.md")).read()
+    section = readme[readme.index("\n## Python\n"):]
+    section = section[:section.index("\n## ", 1)]
+    expected = section.split("it prints:\n\n```\n", 1)[1].split("```\n", 1)[0]
     assert run.stdout == expected
     assert (data / "t_lab.png").stat().st_size > 0

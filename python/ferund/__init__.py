@@ -15,6 +15,7 @@ nothing prints.
 """
 from __future__ import annotations
 
+import os
 import warnings
 from collections.abc import Iterable, Iterator, Mapping, Sequence
 from typing import Any, Optional, Union
@@ -140,8 +141,8 @@ class Target:
 class Table(Mapping):
     """A table of a run: a mapping from the program's column names, in its
     order, to numpy arrays of one length (float64 for numbers, with NaN
-    where the CSV leaves a cell empty; int64 for integer columns; arrays of
-    str for text)."""
+    where the CSV leaves a cell empty; int64 for integer columns; object
+    arrays of str for text, "" where the CSV leaves it empty)."""
 
     def __init__(self, columns: Sequence[tuple[str, np.ndarray]]) -> None:
         self._columns = dict(columns)
@@ -275,16 +276,23 @@ def _spectrograph_arguments(axis, field, window, target, tilt, stopping) -> list
         if tilt is None and target.tilt != 0:
             tilt = target.tilt
         for material, paths in target.stopping.items():
-            bindings.setdefault(material, []).extend([paths] if isinstance(paths, str) else list(paths))
+            bindings.setdefault(material, []).extend(_paths(paths))
     elif target is not None:
         args += ["--target", str(target)]
     if tilt is not None:
         args += ["--tilt", _number_text(tilt)]
     for material, paths in (stopping or {}).items():
-        bindings.setdefault(material, []).extend([paths] if isinstance(paths, str) else list(paths))
+        bindings.setdefault(material, []).extend(_paths(paths))
     for material, paths in bindings.items():
         args += ["--stopping", f"{material}={','.join(str(p) for p in paths)}"]
     return args
+
+
+def _paths(paths: Any) -> list[str]:
+    """One path (a str or a path object) or a sequence of them."""
+    if isinstance(paths, (str, os.PathLike)):
+        return [os.fspath(paths)]
+    return [os.fspath(p) for p in paths]
 
 
 def _common(charge, masses) -> list[str]:

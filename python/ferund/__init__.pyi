@@ -17,7 +17,7 @@ _Column: TypeAlias = npt.NDArray[Any]
 # A number or numbers: a float, a sequence of floats, or a numpy array.
 Numbers: TypeAlias = Union[float, Sequence[float], npt.NDArray[Any]]
 # The stopping tables of a target's materials: {material: path or [paths]}.
-_Stopping: TypeAlias = Mapping[str, Union[str, Sequence[Union[str, os.PathLike[str]]]]]
+_Stopping: TypeAlias = Mapping[str, Union[str, os.PathLike[str], Sequence[Union[str, os.PathLike[str]]]]]
 # Energies in MeV: a float for numbers, an array (NaN where none) for arrays.
 _Energies: TypeAlias = Union[float, npt.NDArray[np.float64]]
 _Charges: TypeAlias = Union[None, int, Sequence[int]]
@@ -150,9 +150,9 @@ class Levels:
     def path(self) -> str: ...
 
 
-def sticks(reactions: Union[str, Sequence[str]], energy: Union[Numbers, str], angle: Union[Numbers, str], *,
+def sticks(reactions: Union[str, Iterable[str]], energy: Numbers, angle: Numbers, *,
            wallet: Union[str, Masses] = "wallet.dat", levels: Union[str, Levels] = "level_energy.dat",
-           **kwargs: Any) -> list[dict[str, Any]]: ...
+           **options: Any) -> list[dict[str, Any]]: ...
 
 
 def solve(target: str, projectile: str, ejectile: str, energy: Union[Numbers, str], angle: Union[Numbers, str], *,

@@ -6,6 +6,7 @@ compares row by row: each float's repr() is the text the CSV has, each
 integer and text the same, an empty CSV field None.
 """
 import csv
+import math
 import os
 import shutil
 import subprocess
@@ -166,20 +167,28 @@ def test_errors_raise_with_the_programs_message(data):
         ferund.Masses(str(data / "nothere.dat"))
 
 
+def table_rows(table):
+    """A ferund.Table's rows as the old functions give them: an empty
+    number (NaN) or text ("") is None."""
+    return [{k: None if v == "" or (isinstance(v, float) and math.isnan(v)) else v for k, v in row.items()}
+            for row in table.rows()]
+
+
 def test_reach_equals_the_programs_table(data):
     want = program_rows(data, "-E", "5,35", "-o", "plot.agr", "--reach", "-", "28Si(p,t)", "2H(12C,d)")
-    got = ferund.reach(["28Si(p,t)", "2H(12C,d)"], [5, 35], wallet=str(data / "wallet.dat"),
-                       levels=str(data / "level_energy.dat"))
-    assert_same(got, want)
-    assert {row["reachable"] for row in got} == {"yes", "no"}
+    files = ferund.Data(str(data / "wallet.dat"), str(data / "level_energy.dat"))
+    with pytest.warns(ferund.Note, match="below the threshold"):
+        got = ferund.reach(["28Si(p,t)", "2H(12C,d)"], [5, 35], data=files)
+    assert_same(table_rows(got), want)
+    assert set(got["reachable"]) == {"yes", "no"}
 
 
 def test_identify_equals_the_programs_table(data):
     want = program_rows(data, "-E", "35", "-a", "15,20", "-o", "plot.agr", "--identify", "12.52,19.94",
                         "--tolerance", "50", "28Si(p,t)", "28Si(p,d)")
-    got = ferund.identify([12.52, 19.94], ["28Si(p,t)", "28Si(p,d)"], 35, [15, 20], tolerance=50,
-                          wallet=str(data / "wallet.dat"), levels=str(data / "level_energy.dat"))
-    assert_same(got, want)
+    files = ferund.Data(str(data / "wallet.dat"), str(data / "level_energy.dat"))
+    got = ferund.identify([12.52, 19.94], ["28Si(p,t)", "28Si(p,d)"], 35, [15, 20], tolerance=50, data=files)
+    assert_same(table_rows(got), want)
     assert len(got) > 0
 
 

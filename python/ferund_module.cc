@@ -581,6 +581,11 @@ void load_store(Data& d) {
 // once in a dictionary.
 class ColumnValues {
  public:
+  // A column of this kind: a table without rows keeps its type.
+  explicit ColumnValues(FieldKind kind)
+      : kind_(kind == FieldKind::kText ? Kind::kTexts
+                                       : (kind == FieldKind::kInteger ? Kind::kIntegers : Kind::kNumbers)) {}
+
   void add(const Field& field) {
     if (const auto* d = std::get_if<double>(&field)) {
       if (kind_ != Kind::kNumbers) to_numbers();
@@ -672,7 +677,10 @@ class ColumnValues {
 template <class Source>
 class TableValues {
  public:
-  explicit TableValues(Columns<Source> columns) : columns_(columns), values_(columns.size()) {}
+  explicit TableValues(Columns<Source> columns) : columns_(columns) {
+    values_.reserve(columns.size());
+    for (const Column<Source>& c : columns) values_.emplace_back(c.kind);
+  }
   void add(const Source& row) {
     for (std::size_t i = 0; i < columns_.size(); ++i) values_[i].add(columns_[i].value(row));
   }

@@ -186,6 +186,22 @@ def _warn(notes: Sequence[str]) -> None:
         warnings.warn(note, Note, stacklevel=3)
 
 
+_INFINITY = float("inf")
+
+
+def _check_kinematics(energy: Any, angle: Any, solution: Any) -> None:
+    """The values the tables refuse, refused here too."""
+    e = np.asarray(energy, dtype=float)
+    if not np.all((e > 0) & np.isfinite(e)):
+        raise UsageError("energy: the beam energy must be above 0 MeV")
+    a = np.asarray(angle, dtype=float)
+    if not np.all((a >= 0) & (a <= 180)):
+        raise UsageError("angle: an angle outside 0 to 180 degrees")
+    s = np.asarray(solution)
+    if not np.all((s == 1) | (s == 2)):
+        raise UsageError("solution: neither 1 (the higher energy) nor 2 (the lower)")
+
+
 class Reaction:
     """A reaction resolved against a Data object's files (Data.reaction)."""
 
@@ -215,7 +231,14 @@ class Reaction:
         arguments = (energy, angle, residual_ex, ejectile_ex, solution)
         if (type(energy) in _SCALARS and type(angle) in _SCALARS and type(residual_ex) in _SCALARS
                 and type(ejectile_ex) in _SCALARS and type(solution) is int):
+            if not 0 < energy < _INFINITY:
+                raise UsageError(f"energy: {energy!r} MeV; the beam energy must be above 0 MeV")
+            if not 0 <= angle <= 180:
+                raise UsageError(f"angle: {angle!r} is outside 0 to 180 degrees")
+            if solution != 1 and solution != 2:
+                raise UsageError(f"solution: {solution!r} is neither 1 (the higher energy) nor 2 (the lower)")
             return self._core.t_lab(*arguments)
+        _check_kinematics(energy, angle, solution)
         e, a, r, x, s = np.broadcast_arrays(*(np.asarray(v, dtype=float) for v in arguments[:4]),
                                             np.asarray(solution, dtype=np.int64))
         flat = [np.ascontiguousarray(v).ravel() for v in (e, a, r, x)]
@@ -223,7 +246,9 @@ class Reaction:
 
     def solutions(self, energy: Numbers, angle: Numbers, *, residual_ex: Numbers = 0.0,
                   ejectile_ex: Numbers = 0.0) -> tuple[Union[float, np.ndarray], Union[float, np.ndarray]]:
-        """Both solutions' laboratory energies (MeV): (higher, lower), NaN where none."""
+        """Both solutions' laboratory energies (MeV): (higher, lower), NaN where none.
+        A beam energy not above 0, an angle outside 0 to 180 degrees or a
+        solution other than 1 or 2 raises UsageError."""
         return (self.t_lab(energy, angle, residual_ex=residual_ex, ejectile_ex=ejectile_ex, solution=1),
                 self.t_lab(energy, angle, residual_ex=residual_ex, ejectile_ex=ejectile_ex, solution=2))
 

@@ -22,13 +22,13 @@ Field partner(const Row& r) {
 }
 
 constexpr Column<StickRow> kStickColumns[] = {
-    {"band", [](const StickRow& r) { return integer(r.stick().band); }},
-    {"reaction", [](const StickRow& r) { return text(r.reaction.code); }},
+    {"band", [](const StickRow& r) { return integer(r.stick().band); }, FieldKind::kInteger},
+    {"reaction", [](const StickRow& r) { return text(r.reaction.code); }, FieldKind::kText},
     {"beam_MeV", [](const StickRow& r) { return number(r.passage().beam_incident); }},
     {"angle_deg", [](const StickRow& r) { return number(r.lines.angle_deg[r.index()]); }},
     {"ejectile_Ex_MeV", [](const StickRow& r) { return number(r.stick().ejectile_level); }},
     {"residual_Ex_MeV", [](const StickRow& r) { return number(r.stick().residual_level); }},
-    {"solution", [](const StickRow& r) { return integer(r.stick().rank); }},
+    {"solution", [](const StickRow& r) { return integer(r.stick().rank); }, FieldKind::kInteger},
     {"theta_cm_deg", [](const StickRow& r) { return number(r.stick().cm_angle * kDegreesPerRadian); }},
     {"T_lab_MeV", [](const StickRow& r) { return number(r.stick().energy); }},
     {"Q_MeV", [](const StickRow& r) { return number(r.physics().q_value); }},
@@ -36,19 +36,23 @@ constexpr Column<StickRow> kStickColumns[] = {
     {"recoil_angle_deg", [](const StickRow& r) { return number(r.physics().recoil_angle * kDegreesPerRadian); }},
     {"jacobian", [](const StickRow& r) { return number(r.physics().jacobian); }},
     {"brho_Tm", [](const StickRow& r) { return maybe(r.lines.row_rigidity[r.row]); }},
-    {"target", partner<kTarget, StickRow>},
-    {"projectile", partner<kProjectile, StickRow>},
-    {"ejectile", partner<kEjectile, StickRow>},
-    {"residual", partner<kResidual, StickRow>},
+    {"target", partner<kTarget, StickRow>, FieldKind::kText},
+    {"projectile", partner<kProjectile, StickRow>, FieldKind::kText},
+    {"ejectile", partner<kEjectile, StickRow>, FieldKind::kText},
+    {"residual", partner<kResidual, StickRow>, FieldKind::kText},
     {"dT_dtheta_MeV_per_deg", [](const StickRow& r) { return number(r.physics().energy_slope / kDegreesPerRadian); }},
-    {"ejectile_Jpi", [](const StickRow& r) { return text(r.reaction.ejectile_spin(r.stick().ejectile_level)); }},
-    {"residual_Jpi", [](const StickRow& r) { return text(r.reaction.residual_spin(r.stick().residual_level)); }},
+    {"ejectile_Jpi", [](const StickRow& r) { return text(r.reaction.ejectile_spin(r.stick().ejectile_level)); },
+     FieldKind::kText},
+    {"residual_Jpi", [](const StickRow& r) { return text(r.reaction.residual_spin(r.stick().residual_level)); },
+     FieldKind::kText},
     {"charge",
      [](const StickRow& r) {
        const std::int32_t q = r.lines.row_charge[r.row];
        return q != 0 ? integer(q) : Field();
-     }},
-    {"masses", [](const StickRow& r) { return text(r.reaction.optics.nuclear_masses ? "nuclear" : "atomic"); }},
+     },
+     FieldKind::kInteger},
+    {"masses", [](const StickRow& r) { return text(r.reaction.optics.nuclear_masses ? "nuclear" : "atomic"); },
+     FieldKind::kText},
     // Behind a target: the beam where it reacts, the ejectile after the
     // target, its loss on the way out, and the straggling of both paths.
     {"beam_at_reaction_MeV",
@@ -60,24 +64,26 @@ constexpr Column<StickRow> kStickColumns[] = {
 };
 
 constexpr Column<ReachRow> kReachColumns[] = {
-    {"band", [](const ReachRow& r) { return integer(r.reaction.band); }},
-    {"reaction", [](const ReachRow& r) { return text(r.reaction.code); }},
-    {"target", partner<kTarget, ReachRow>},
-    {"projectile", partner<kProjectile, ReachRow>},
-    {"ejectile", partner<kEjectile, ReachRow>},
-    {"residual", partner<kResidual, ReachRow>},
+    {"band", [](const ReachRow& r) { return integer(r.reaction.band); }, FieldKind::kInteger},
+    {"reaction", [](const ReachRow& r) { return text(r.reaction.code); }, FieldKind::kText},
+    {"target", partner<kTarget, ReachRow>, FieldKind::kText},
+    {"projectile", partner<kProjectile, ReachRow>, FieldKind::kText},
+    {"ejectile", partner<kEjectile, ReachRow>, FieldKind::kText},
+    {"residual", partner<kResidual, ReachRow>, FieldKind::kText},
     {"beam_MeV", [](const ReachRow& r) { return number(r.entry.beam_energy); }},
     {"ejectile_Ex_MeV", [](const ReachRow& r) { return number(r.entry.ejectile_level); }},
     {"residual_Ex_MeV", [](const ReachRow& r) { return number(r.entry.residual_level); }},
     {"Q_MeV", [](const ReachRow& r) { return number(r.entry.reach.q_value); }},
     {"threshold_MeV", [](const ReachRow& r) { return number(r.entry.reach.threshold); }},
-    {"reachable", [](const ReachRow& r) { return yes_no(r.entry.reach.reachable); }},
+    {"reachable", [](const ReachRow& r) { return yes_no(r.entry.reach.reachable); }, FieldKind::kText},
     {"max_angle_deg",
      [](const ReachRow& r) {
        return r.entry.reach.largest_angle ? number(*r.entry.reach.largest_angle * kDegreesPerRadian) : Field();
      }},
-    {"ejectile_Jpi", [](const ReachRow& r) { return text(r.reaction.ejectile_spin(r.entry.ejectile_level)); }},
-    {"residual_Jpi", [](const ReachRow& r) { return text(r.reaction.residual_spin(r.entry.residual_level)); }},
+    {"ejectile_Jpi", [](const ReachRow& r) { return text(r.reaction.ejectile_spin(r.entry.ejectile_level)); },
+     FieldKind::kText},
+    {"residual_Jpi", [](const ReachRow& r) { return text(r.reaction.residual_spin(r.entry.residual_level)); },
+     FieldKind::kText},
 };
 
 Field measured(const IdentifyRow& r) { return number(r.reading.measured); }
@@ -96,14 +102,14 @@ constexpr Column<IdentifyRow> kIdentifyColumns[] = {
     {"measured_MeV", measured},
     {"beam_MeV", identify_beam},
     {"angle_deg", identify_angle},
-    {"band", identify_band},
-    {"reaction", identify_reaction},
-    {"residual", partner<kResidual, IdentifyRow>},
+    {"band", identify_band, FieldKind::kInteger},
+    {"reaction", identify_reaction, FieldKind::kText},
+    {"residual", partner<kResidual, IdentifyRow>, FieldKind::kText},
     {"ejectile_Ex_MeV", identify_ejectile_level},
     {"Ex_MeV", excitation},
     {"nearest_level_MeV", nearest},
     {"difference_keV", difference},
-    {"within_tolerance", within},
+    {"within_tolerance", within, FieldKind::kText},
 };
 
 // Behind a target, or on a rigidity or radius axis: the measured value in
@@ -113,15 +119,15 @@ constexpr Column<IdentifyRow> kThroughColumns[] = {
     {Name, measured},
     {"beam_MeV", identify_beam},
     {"angle_deg", identify_angle},
-    {"band", identify_band},
-    {"reaction", identify_reaction},
-    {"residual", partner<kResidual, IdentifyRow>},
+    {"band", identify_band, FieldKind::kInteger},
+    {"reaction", identify_reaction, FieldKind::kText},
+    {"residual", partner<kResidual, IdentifyRow>, FieldKind::kText},
     {"ejectile_Ex_MeV", identify_ejectile_level},
     {"T_reaction_MeV", t_reaction},
     {"Ex_MeV", excitation},
     {"nearest_level_MeV", nearest},
     {"difference_keV", difference},
-    {"within_tolerance", within},
+    {"within_tolerance", within, FieldKind::kText},
 };
 constexpr char kMeasuredMeV[] = "measured_MeV";
 constexpr char kMeasuredTm[] = "measured_Tm";

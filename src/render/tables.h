@@ -34,10 +34,15 @@ namespace ferund {
 // words) and is valid while that lives.
 using Field = std::variant<std::monostate, double, std::int64_t, std::string_view>;
 
+// What a column's fields are when they are not empty, for a front end
+// that must know it without a row (an empty table keeps its types).
+enum class FieldKind { kNumber, kInteger, kText };
+
 template <class Source>
 struct Column {
   std::string_view name;
   Field (*value)(const Source&);
+  FieldKind kind = FieldKind::kNumber;
 };
 
 template <class Source>

@@ -585,11 +585,7 @@ TABLE_RUNS = [
                                "backing": "ISSSort_4He_C.txt"}},
                  "-E 20 -a 15 --target Si:100ug/cm2*,backing:20ug/cm2 "
                  "--stopping Si=ISSSort_4He_Si.txt,e796_3H_silicon_comma.txt --stopping backing=ISSSort_4He_C.txt",
-                 marks=[needs_srim, pytest.mark.xfail(
-                     strict=True, reason="the package drops the run plan's notes: the program's '--stopping "
-                                         "backing=ISSSort_4He_C.txt: a table of Helium in C, taken for backing' "
-                                         "comes as no Note (Call::prepare never passes plan->spectrograph->notes())")],
-                 id="table taken for another material"),
+                 marks=needs_srim, id="table taken for another material"),
 ]
 
 
@@ -652,10 +648,6 @@ def t_lab(data, *args, **kwargs):
     return data.reaction("28Si(p,t)").t_lab(*args, **kwargs)
 
 
-t_lab_checks_values = pytest.mark.xfail(
-    strict=True, reason="Reaction.t_lab checks no value: an angle of 200 deg gives the energy at 160 deg, a "
-                        "negative beam energy and solution=3 give NaN, where the tables raise UsageError")
-
 BAD_VALUES = [
     pytest.param(lambda d: ferund.table("28Sx(p,t)", 35, 15, data=d), "element 28Sx not found", id="unknown element"),
     pytest.param(lambda d: d.reaction("28Sx(p,t)"), "element 28Sx not found", id="unknown element in reaction"),
@@ -690,9 +682,9 @@ BAD_VALUES = [
     pytest.param(lambda d: ferund.table("28Si(p,t)", 35, 15, data=d, masses="heavy"), "masses", id="unknown masses"),
     pytest.param(lambda d: ferund.Data("wallet.dat", "level_energy.dat", masses="heavy"), "masses",
                  id="unknown masses of Data"),
-    pytest.param(lambda d: t_lab(d, 35, 200), "angle", marks=t_lab_checks_values, id="t_lab at 200 deg"),
-    pytest.param(lambda d: t_lab(d, -1, 15), "energy", marks=t_lab_checks_values, id="t_lab at a negative energy"),
-    pytest.param(lambda d: t_lab(d, 35, 15, solution=3), "solution", marks=t_lab_checks_values,
+    pytest.param(lambda d: t_lab(d, 35, 200), "angle", id="t_lab at 200 deg"),
+    pytest.param(lambda d: t_lab(d, -1, 15), "energy", id="t_lab at a negative energy"),
+    pytest.param(lambda d: t_lab(d, 35, 15, solution=3), "solution",
                  id="t_lab solution 3"),
 ]
 
@@ -818,12 +810,7 @@ def test_beyond_the_cone_a_note_names_the_levels_and_angles(data, capfd):
     pytest.param(lambda d: ferund.table("28Si(p,t)", 5, 15, data=d), id="threshold"),
     pytest.param(lambda d: ferund.table(["28Si(p,g)", "28Si(p,t)"], 35, 15, data=d), id="missing mass"),
     pytest.param(lambda d: ferund.table("28Si(d,a)", 20, 15, data=d, target=TARGET, stopping=STOPPING),
-                 marks=[needs_srim, pytest.mark.xfail(
-                     strict=True, reason="a scaled stopping table's note has the program's name twice: "
-                                         "Spectrograph::new_notes puts 'ferund: ' before it and Session::note "
-                                         "again, so the program writes 'ferund: ferund: no stopping table of its "
-                                         "own: ...' and the Note starts with 'ferund: '")],
-                 id="scaled stopping table"),
+                 marks=needs_srim, id="scaled stopping table"),
 ])
 def test_a_note_is_the_programs_words_without_its_name(data, call):
     _, notes = noting(call, data)
@@ -878,9 +865,7 @@ def many_energies(data):
 @pytest.mark.filterwarnings("ignore::UserWarning")
 @pytest.mark.parametrize("call", [
     pytest.param(big_table, id="table"),
-    pytest.param(many_energies, id="t_lab", marks=pytest.mark.xfail(
-        strict=True, reason="Reaction.t_lab holds the interpreter's lock for its whole computation (the binding's "
-                            "py::vectorize runs lab_energy_of point by point under the GIL)")),
+    pytest.param(many_energies, id="t_lab"),
 ])
 def test_a_computation_lets_other_threads_run(data, call):
     took = []
@@ -950,9 +935,6 @@ def test_a_table_is_a_mapping_of_the_programs_columns(data, call, cli):
             np.testing.assert_array_equal(frame[name].to_numpy(), table[name], err_msg=name)
 
 
-@pytest.mark.xfail(strict=True, reason="a table without rows has every column float64: 'reaction' and the other "
-                                       "text columns are no object arrays, 'band' and 'solution' no int64 "
-                                       "(ColumnValues::to_array takes a column that saw no value for numbers)")
 @pytest.mark.parametrize("empty,full", [
     pytest.param(lambda d: ferund.table("28Si(p,t)", 5, 15, data=d),
                  lambda d: ferund.table("28Si(p,t)", 35, 15, data=d), id="table"),

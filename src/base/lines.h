@@ -8,6 +8,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/fields.h"
 
@@ -22,5 +23,9 @@ void write_line(std::ostream& out, std::string_view fields);
 // are not printable ASCII as \xNN, so that no message sends a terminal an
 // escape sequence or a line end it did not mean.
 std::string printable(std::string_view text);
+
+// The parts of a text between its separators, empty ones included ("a,,b"
+// has three; "" has one, empty).
+std::vector<std::string> split(const std::string& text, char separator);
 
 }  // namespace ferund

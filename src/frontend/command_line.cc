@@ -9,6 +9,7 @@
 
 #include "base/capacity.h"
 #include "base/decimal.h"
+#include "base/lines.h"
 
 namespace ferund {
 namespace {
@@ -55,17 +56,6 @@ constexpr OptionKind kOptions[] = {
     {"target", 0, true, Id::kSpectrograph},   {"tilt", 0, true, Id::kSpectrograph},
     {"stopping", 0, true, Id::kSpectrograph},
 };
-
-std::vector<std::string> split(const std::string& text, char separator) {
-  std::vector<std::string> parts;
-  std::size_t from = 0;
-  for (;;) {
-    const std::size_t at = text.find(separator, from);
-    parts.push_back(text.substr(from, at == std::string::npos ? std::string::npos : at - from));
-    if (at == std::string::npos) return parts;
-    from = at + 1;
-  }
-}
 
 std::string too_many() { return "more than " + std::to_string(kListCapacity) + " values"; }
 

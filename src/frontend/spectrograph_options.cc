@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "base/decimal.h"
+#include "base/lines.h"
 #include "energyloss/target.h"
 
 namespace ferund {
@@ -17,17 +18,6 @@ std::string reaction_text(std::size_t i, const std::string& code) {
 }
 
 std::optional<double> number(std::string_view text) { return decimal_to_double(text); }
-
-std::vector<std::string> split(const std::string& text, char separator) {
-  std::vector<std::string> parts;
-  std::size_t from = 0;
-  for (;;) {
-    const std::size_t at = text.find(separator, from);
-    parts.push_back(text.substr(from, at == std::string::npos ? std::string::npos : at - from));
-    if (at == std::string::npos) return parts;
-    from = at + 1;
-  }
-}
 
 }  // namespace
 

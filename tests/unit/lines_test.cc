@@ -86,5 +86,17 @@ TEST(Lines, DecimalCommaLocaleChangesNothing) {
   EXPECT_EQ("   12.5000", fixed_field(12.5, 10, 4));
 }
 
+// The parts between separators, empty ones kept: a list's "1,,2" has an
+// empty item that its reader refuses, and "Si=" an empty file name.
+TEST(Lines, SplitKeepsEmptyParts) {
+  const struct {
+    std::string text;
+    std::vector<std::string> parts;
+  } cases[] = {
+      {"", {""}}, {"a", {"a"}}, {"a,b", {"a", "b"}}, {"1,,2", {"1", "", "2"}}, {",", {"", ""}}, {"a,", {"a", ""}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.parts, split(c.text, ',')) << c.text;
+}
+
 }  // namespace
 }  // namespace ferund

@@ -1060,6 +1060,12 @@ PYBIND11_MODULE(_ferund, m) {
           },
           py::arg("energy"), py::arg("angle"), py::arg("residual_ex"), py::arg("ejectile_ex"), py::arg("solution"))
       .def(
+          "t_lab_one",
+          [](const PyReaction& x, double energy, double angle, double residual_ex, double ejectile_ex, int solution) {
+            return lab_energy_of(x.r.ground, energy, angle, residual_ex, ejectile_ex, solution);
+          },
+          py::arg("energy"), py::arg("angle"), py::arg("residual_ex"), py::arg("ejectile_ex"), py::arg("solution"))
+      .def(
           "t_lab_flat",
           [](const PyReaction& x, const py::array_t<double, py::array::c_style>& energy,
              const py::array_t<double, py::array::c_style>& angle,

@@ -237,7 +237,7 @@ class Reaction:
                 raise UsageError(f"angle: {angle!r} is outside 0 to 180 degrees")
             if solution != 1 and solution != 2:
                 raise UsageError(f"solution: {solution!r} is neither 1 (the higher energy) nor 2 (the lower)")
-            return self._core.t_lab(*arguments)
+            return self._core.t_lab_one(*arguments)
         _check_kinematics(energy, angle, solution)
         e, a, r, x, s = np.broadcast_arrays(*(np.asarray(v, dtype=float) for v in arguments[:4]),
                                             np.asarray(solution, dtype=np.int64))

@@ -3,12 +3,13 @@
   python_bench.py [DATA_DIR] [RUNS]
 
 For one reaction (28Si(p,t) at 35 MeV, 0..60 degrees in steps of 1) on the
-public data files, loaded once as Masses and Levels:
-  - ferund.sticks(), the table as Python values, against the same run of
-    the program's code returning its CSV text (no files read): target <= 1.5x;
-  - ferund.sticks() against a plain numpy re-implementation of the same
-    relativistic two-body kinematics for every level and angle: target at
-    least 10x faster.
+public data files:
+  - ferund.sticks() (the first release's list of dicts) and ferund.table()
+    (numpy columns, the files loaded once in a Data) against the same run
+    of the program's code returning its CSV text: target <= 1.5x;
+  - both against a plain numpy re-implementation of the same relativistic
+    two-body kinematics for every level and angle, the files read as a
+    numpy user reads them: target at least 10x faster.
 Exit 0 when it ran, 77 when the data are not there.
 """
 import os
@@ -69,8 +70,13 @@ def main():
     rows = ferund.sticks(*args, wallet=masses, levels=levels)
     module = best_of(runs, lambda: ferund.sticks(*args, wallet=masses, levels=levels))
     program = best_of(runs, lambda: ferund._table_text(*args, wallet=masses, levels=levels))
-    print(f"{len(rows)} sticks; ferund.sticks {module * 1e3:.3f} ms, the program's run in this process "
-          f"{program * 1e3:.3f} ms: {module / program:.2f}x (target <= 1.5x: {'met' if module <= 1.5 * program else 'MISSED'})")
+    print(f"{len(rows)} sticks; ferund.sticks (the first release's rows as dicts, its files read again each call) "
+          f"{module * 1e3:.3f} ms, the program's run in this process {program * 1e3:.3f} ms: {module / program:.2f}x "
+          f"(target <= 1.5x: {'met' if module <= 1.5 * program else 'MISSED'})")
+    data = ferund.Data(wallet, levels_file)
+    columns = best_of(runs, lambda: ferund.table(*args, data=data))
+    print(f"ferund.table (numpy columns, the files read once) {columns * 1e3:.3f} ms: {columns / program:.2f}x the "
+          f"program's run (target <= 1.5x: {'met' if columns <= 1.5 * program else 'MISSED'})")
     if np is None:
         print("numpy is not installed: no comparison with a numpy re-implementation")
         return 0
@@ -99,6 +105,8 @@ def main():
     numpy_time = best_of(max(3, runs // 5), numpy_run)
     print(f"numpy re-implementation {numpy_time * 1e3:.3f} ms: ferund.sticks is {numpy_time / module:.1f}x faster "
           f"(target >= 10x: {'met' if numpy_time >= 10 * module else 'MISSED'})")
+    print(f"ferund.table is {numpy_time / columns:.1f}x faster than the numpy re-implementation "
+          f"(target >= 10x: {'met' if numpy_time >= 10 * columns else 'MISSED'})")
     return 0
 
 

@@ -10,9 +10,9 @@
 // the very double the program writes. Nothing is computed twice and no text
 // stands between the core and the arrays.
 //
-// The functions of the first module (sticks, solve, Masses, Levels) stay
-// one release: each is a scripted run of the program whose CSV text is
-// turned field by field into Python values.
+// The first module's solve, Masses and Levels stay one release (sticks is
+// now the package's wrapper over table): solve is a scripted run of the
+// program whose CSV text is turned field by field into Python values.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
@@ -371,39 +371,14 @@ std::vector<std::string> run_arguments(const py::handle& reactions, const py::ha
   return args;
 }
 
-py::list sticks(const py::object& reactions, const py::object& energy, const py::object& angle,
-                const py::object& wallet, const py::object& levels, const py::kwargs& options) {
-  ModuleDisk disk;
-  std::vector<std::string> args = run_arguments(reactions, energy, &angle, wallet, levels, options, disk);
-  args.insert(args.begin(), {"--table", "-"});
-  return table_rows(run(args, disk));
-}
-
-// The stick table's CSV text as the program writes it, for the bench: the
-// same run as sticks() without the turning of fields into Python values.
+// The stick table's CSV text as the program writes it, for the bench: a
+// scripted run of the program in this process.
 std::string table_text(const py::object& reactions, const py::object& energy, const py::object& angle,
                        const py::object& wallet, const py::object& levels, const py::kwargs& options) {
   ModuleDisk disk;
   std::vector<std::string> args = run_arguments(reactions, energy, &angle, wallet, levels, options, disk);
   args.insert(args.begin(), {"--table", "-"});
   return run(args, disk);
-}
-
-py::list legacy_reach(const py::object& reactions, const py::object& energy, const py::object& wallet,
-                      const py::object& levels, const py::kwargs& options) {
-  ModuleDisk disk;
-  std::vector<std::string> args = run_arguments(reactions, energy, nullptr, wallet, levels, options, disk);
-  args.insert(args.begin(), {"--reach", "-"});
-  return table_rows(run(args, disk));
-}
-
-py::list legacy_identify(const py::object& measured, const py::object& reactions, const py::object& energy,
-                         const py::object& angle, const py::object& tolerance, const py::object& wallet,
-                         const py::object& levels, const py::kwargs& options) {
-  ModuleDisk disk;
-  std::vector<std::string> args = run_arguments(reactions, energy, &angle, wallet, levels, options, disk);
-  args.insert(args.begin(), {"--identify", list_text(measured), "--tolerance", list_text(tolerance)});
-  return table_rows(run(args, disk));
 }
 
 // One combination: the reaction of these partners with one residual level
@@ -1004,19 +979,9 @@ PYBIND11_MODULE(_ferund, m) {
   py::class_<Levels>(m, "Levels", "The level list (level_energy.dat), read and checked once for many calls.")
       .def(py::init<const std::string&>(), py::arg("path") = "level_energy.dat")
       .def_property_readonly("path", [](const Levels& f) { return f.name; });
-  m.def("sticks", &sticks, py::arg("reactions"), py::arg("energy"), py::arg("angle"), py::kw_only(),
-        py::arg("wallet") = "wallet.dat", py::arg("levels") = "level_energy.dat",
-        "The stick table: one dict per stick, keyed by the table's column names. Further keywords are the command "
-        "line's long options (charge=1, masses='nuclear', ...).");
   m.def("_table_text", &table_text, py::arg("reactions"), py::arg("energy"), py::arg("angle"), py::kw_only(),
         py::arg("wallet") = "wallet.dat", py::arg("levels") = "level_energy.dat",
         "The stick table as the program's CSV text (for timing the module against the program).");
-  m.def("legacy_reach", &legacy_reach, py::arg("reactions"), py::arg("energy"), py::kw_only(),
-        py::arg("wallet") = "wallet.dat", py::arg("levels") = "level_energy.dat",
-        "The reach table: what each level can reach at each beam energy.");
-  m.def("legacy_identify", &legacy_identify, py::arg("measured"), py::arg("reactions"), py::arg("energy"),
-        py::arg("angle"), py::kw_only(), py::arg("tolerance") = 100, py::arg("wallet") = "wallet.dat",
-        py::arg("levels") = "level_energy.dat", "Which level each measured ejectile energy (MeV) means.");
   m.def("solve", &legacy_solve, py::arg("target"), py::arg("projectile"), py::arg("ejectile"), py::arg("energy"),
         py::arg("angle"), py::kw_only(), py::arg("residual") = py::none(), py::arg("ejectile_ex") = 0.0,
         py::arg("residual_ex") = 0.0, py::arg("wallet") = "wallet.dat",

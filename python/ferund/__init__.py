@@ -169,8 +169,9 @@ class Table(Mapping):
 
     def rows(self) -> Iterator[dict[str, Any]]:
         """The rows one after another, each as a dict."""
-        for i in range(self._length):
-            yield self.row(i)
+        names = list(self._columns)
+        for values in zip(*(column.tolist() for column in self._columns.values())):
+            yield dict(zip(names, values))
 
     def to_pandas(self):
         """A pandas.DataFrame of the columns (without copying where numpy allows)."""
@@ -424,5 +425,7 @@ def sticks(reactions: Union[str, Iterable[str]], energy: Numbers, angle: Numbers
     table()."""
     masses = options.pop("masses", "atomic")
     data = Data(str(getattr(wallet, "path", wallet)), str(getattr(levels, "path", levels)), masses=masses)
-    rows = table(reactions, energy, angle, data=data, **options)
-    return [{name: _legacy_value(value) for name, value in row.items()} for row in rows.rows()]
+    found = table(reactions, energy, angle, data=data, **options)
+    names = found.columns
+    columns = [[_legacy_value(v) for v in column.tolist()] for column in found.values()]
+    return [dict(zip(names, values)) for values in zip(*columns)]

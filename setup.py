@@ -2,7 +2,8 @@
 
 It is built as the CMake build builds it (python/CMakeLists.txt): the binding
 python/ferund_module.cc over every source of the core, the renderers and the
-front end (src/**/*.cc less the program's main), C++20, with the same
+run every front end shares (src/**/*.cc less the program's own
+src/frontend/), C++20, with the same
 floating-point discipline, since the tables' numbers are compared byte for
 byte with the program's. The version is the one of the top-level
 CMakeLists.txt.
@@ -31,7 +32,7 @@ def relative(paths):
 
 
 version = project_version()
-core = [p for p in (root / "src").rglob("*.cc") if p.relative_to(root).as_posix() != "src/frontend/main.cc"]
+core = [p for p in (root / "src").rglob("*.cc") if not p.relative_to(root).as_posix().startswith("src/frontend/")]
 headers = list((root / "src").rglob("*.h")) + list((root / "include").rglob("*.h"))
 
 extension = Pybind11Extension(

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "files/disk.h"
-#include "frontend/command_line.h"
+#include "run/command_line.h"
 #include "frontend/program.h"
 #include "input/reaction.h"
 #include "support/memory_disk.h"

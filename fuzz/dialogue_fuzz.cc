@@ -16,7 +16,7 @@
 #include <string_view>
 
 #include "frontend/program.h"
-#include "frontend/session.h"
+#include "run/session.h"
 #include "render/template.h"
 #include "support/memory_disk.h"
 

@@ -39,16 +39,15 @@
 #include "files/file_bytes.h"
 #include "files/file_error.h"
 #include "files/output_set.h"
-#include "frontend/command_line.h"
-#include "frontend/program.h"
-#include "frontend/run_plan.h"
-#include "frontend/session.h"
 #include "input/reaction.h"
 #include "kinematics/observables.h"
 #include "kinematics/twobody.h"
 #include "nucdata/levels.h"
 #include "nucdata/wallet.h"
 #include "render/tables.h"
+#include "run/command_line.h"
+#include "run/run_plan.h"
+#include "run/session.h"
 
 #ifndef FERUND_VERSION
 #define FERUND_VERSION "unknown"
@@ -109,49 +108,6 @@ struct Levels : LoadedFile {
   }
 };
 
-// Output that goes nowhere: a plot file the module has no use for.
-class DiscardedOutput : public OutputFile {
- public:
-  std::ostream& stream() override { return out_; }
-  void check() override {}
-  void finish() override {}
-  void commit() override { committed_ = true; }
-  bool replaces() const override { return false; }
-  bool committed() const override { return committed_; }
-
- private:
-  std::ostringstream out_;
-  bool committed_ = false;
-};
-
-// The program's disk for one call: the loaded files by name, the others
-// read from the file system; nothing is written, and a missing level file
-// is not created but reported.
-class ModuleDisk : public Disk {
- public:
-  std::map<std::string, const std::string*> loaded;
-
-  void read(const std::string& name, std::size_t limit, FileBytes& bytes) override {
-    if (auto f = loaded.find(name); f != loaded.end()) {
-      bytes.receive(*f->second, limit);
-      return;
-    }
-    real_.read(name, limit, bytes);
-  }
-  void create_empty(const std::string& name) override { throw FileError(FileFault::kMissing, "open", name, ENOENT); }
-  std::unique_ptr<OutputFile> create_output(const std::string&) override { return std::make_unique<DiscardedOutput>(); }
-  FilePlace place(const std::string& name) override {
-    // A file served from memory is no file of the file system.
-    if (loaded.count(name)) return {"(memory) " + name, "(memory) " + name};
-    return real_.place(name);
-  }
-  // Standard output is the module's own buffer, no file.
-  FilePlace standard_output_place() override { return {"(standard output)", "(standard output)"}; }
-
- private:
-  DirectoryDisk real_{"."};
-};
-
 // A number or a sequence of numbers as a LIST of the command line: each
 // value in its shortest form that reads back to the same double.
 std::string list_text(const py::handle& value) {
@@ -173,21 +129,6 @@ std::string list_text(const py::handle& value) {
     return text;
   }
   return one(value);
-}
-
-// The data file options: a path, or a loaded file served from memory.
-void data_file(const char* option, const py::handle& value, std::vector<std::string>& args, ModuleDisk& disk) {
-  if (py::isinstance<Masses>(value) || py::isinstance<Levels>(value)) {
-    const LoadedFile& f = py::isinstance<Masses>(value)
-                              ? static_cast<const LoadedFile&>(py::cast<const Masses&>(value))
-                              : static_cast<const LoadedFile&>(py::cast<const Levels&>(value));
-    args.push_back(option);
-    args.push_back(f.name);
-    disk.loaded[f.name] = &f.bytes;
-    return;
-  }
-  args.push_back(option);
-  args.push_back(py::cast<std::string>(value));
 }
 
 // Keyword options as the command line's long options: name_with_underscores
@@ -324,96 +265,12 @@ py::list table_rows(const std::string& text) {
   return rows;
 }
 
-// The first "ferund: " line of what the run wrote to standard error.
-std::string failure_message(const std::string& err) {
-  std::istringstream in(err);
-  for (std::string line; std::getline(in, line);)
-    if (line.rfind("ferund: ", 0) == 0) return line.substr(8);
-  return err.empty() ? std::string("the run failed") : err;
-}
-
-// Runs the program on `args` in this process; its standard output is the
-// result. A usage error raises ValueError, a failed run OSError, each with
-// the program's own message.
-std::string run(std::vector<std::string> args, ModuleDisk& disk) {
-  std::istringstream in;
-  std::ostringstream out, err;
-  const int status = run_program(args, in, out, err, disk);
-  if (status == 2) throw py::value_error(failure_message(err.str()));
-  if (status != 0) {
-    raise_os_error(failure_message(err.str()));
-  }
-  return out.str();
-}
-
 std::vector<std::string> reaction_codes(const py::handle& reactions) {
   if (py::isinstance<py::str>(reactions)) return {py::cast<std::string>(reactions)};
   std::vector<std::string> codes;
   for (const py::handle& r : py::reinterpret_borrow<py::sequence>(reactions)) codes.push_back(py::cast<std::string>(r));
   if (codes.empty()) throw py::value_error("no reactions");
   return codes;
-}
-
-// The options every table shares, then "--", then the reactions.
-std::vector<std::string> run_arguments(const py::handle& reactions, const py::handle& energy, const py::handle* angle,
-                                       const py::handle& wallet, const py::handle& levels, const py::kwargs& options,
-                                       ModuleDisk& disk) {
-  std::vector<std::string> args = {"-E", list_text(energy)};
-  if (angle) {
-    args.push_back("-a");
-    args.push_back(list_text(*angle));
-  }
-  data_file("--wallet", wallet, args, disk);
-  data_file("--levels", levels, args, disk);
-  keyword_options(options, args);
-  args.push_back("--");
-  for (std::string& code : reaction_codes(reactions)) args.push_back(std::move(code));
-  return args;
-}
-
-// The stick table's CSV text as the program writes it, for the bench: a
-// scripted run of the program in this process.
-std::string table_text(const py::object& reactions, const py::object& energy, const py::object& angle,
-                       const py::object& wallet, const py::object& levels, const py::kwargs& options) {
-  ModuleDisk disk;
-  std::vector<std::string> args = run_arguments(reactions, energy, &angle, wallet, levels, options, disk);
-  args.insert(args.begin(), {"--table", "-"});
-  return run(args, disk);
-}
-
-// One combination: the reaction of these partners with one residual level
-// and one ejectile level, each as a level file would hold it (in keV, read
-// into single precision as the program reads every level).
-py::list legacy_solve(const std::string& target, const std::string& projectile, const std::string& ejectile,
-                      const py::object& energy, const py::object& angle, const py::object& residual, double ejectile_ex,
-                      double residual_ex, const py::object& wallet, const py::kwargs& options) {
-  const std::string code = target + "(" + projectile + "," + ejectile + ")" +
-                           (residual.is_none() ? std::string() : py::cast<std::string>(residual));
-  // The level file of this one combination; a code the program refuses
-  // gets its message from the run below.
-  std::string levels;
-  if (const CodeCheck check = check_code(code); check.reaction) {
-    const Nuclide& r = check.reaction->residual;
-    const Nuclide& e = check.reaction->ejectile;
-    if (r.a == e.a && r.z == e.z && residual_ex != ejectile_ex)
-      throw py::value_error("the ejectile and the residual are one nuclide: give them one level");
-    const auto line = [](const Nuclide& n, double mev) {
-      char buf[64];
-      const auto end = std::to_chars(buf, buf + sizeof buf, mev * 1000).ptr;
-      return std::to_string(n.a) + " " + std::to_string(n.z) + " " + std::string(buf, end) + "\n";
-    };
-    levels = line(r, residual_ex);
-    if (r.a != e.a || r.z != e.z) levels += line(e, ejectile_ex);
-  }
-  ModuleDisk disk;
-  const std::string levels_name = "(the levels of " + code + ")";
-  disk.loaded[levels_name] = &levels;
-  std::vector<std::string> args = {"--table", "-", "-E", list_text(energy), "-a", list_text(angle)};
-  data_file("--wallet", wallet, args, disk);
-  args.insert(args.end(), {"--levels", levels_name});
-  keyword_options(options, args);
-  args.insert(args.end(), {"--", code});
-  return table_rows(run(args, disk));
 }
 
 // ---------------------------------------------------------------------------
@@ -963,6 +820,91 @@ py::array_t<double> lab_energies_of(const FourMasses& ground, const py::array_t<
 
 py::array levels_array(const std::vector<double>& levels) {
   return py::array_t<double>(static_cast<py::ssize_t>(levels.size()), levels.data());
+}
+
+// ---------------------------------------------------------------------------
+// The first release's functions, over the same calls.
+
+// A Data object of the first release's arguments: a path or a loaded
+// Masses object, and a path or a loaded Levels object (or a level file's
+// text made here, with its name).
+Data legacy_data(const py::handle& wallet, const std::string& level_name, const std::string* level_bytes,
+                 const py::handle& levels) {
+  Data d;
+  if (py::isinstance<Masses>(wallet)) {
+    const Masses& m = py::cast<const Masses&>(wallet);
+    d.wallet_name = m.name;
+    d.wallet_bytes = m.bytes;
+  } else {
+    d.wallet_name = py::cast<std::string>(wallet);
+    d.wallet_bytes = read_file(d.wallet_name, kWalletByteLimit);
+  }
+  if (level_bytes) {
+    d.level_name = level_name;
+    d.level_bytes = *level_bytes;
+  } else if (py::isinstance<Levels>(levels)) {
+    const Levels& l = py::cast<const Levels&>(levels);
+    d.level_name = l.name;
+    d.level_bytes = l.bytes;
+  } else {
+    d.level_name = py::cast<std::string>(levels);
+    d.level_bytes = read_file(d.level_name, kLevelByteLimit);
+  }
+  load_store(d);
+  return d;
+}
+
+// The stick table's CSV text as the program writes it, from the same call.
+std::string stick_table_text(const Data& data, const std::vector<std::string>& arguments) {
+  Call call(data);
+  call.prepare(arguments);
+  std::ostringstream csv;
+  call.session->write_stick_table(csv, [] {});
+  without_lock([&] { call.compute(); });
+  return csv.str();
+}
+
+// The stick table's text, for the bench: the program's own CSV writer.
+std::string table_text(const py::object& reactions, const py::object& energy, const py::object& angle,
+                       const py::object& wallet, const py::object& levels, const py::kwargs& options) {
+  const Data data = legacy_data(wallet, {}, nullptr, levels);
+  std::vector<std::string> args = {"-E", list_text(energy), "-a", list_text(angle)};
+  keyword_options(options, args);
+  args.push_back("--");
+  for (std::string& code : reaction_codes(reactions)) args.push_back(std::move(code));
+  return stick_table_text(data, args);
+}
+
+// One combination: the reaction of these partners with one residual level
+// and one ejectile level, each as a level file would hold it (in keV, read
+// into single precision as the program reads every level), its rows as
+// dicts of the stick table's CSV fields.
+py::list legacy_solve(const std::string& target, const std::string& projectile, const std::string& ejectile,
+                      const py::object& energy, const py::object& angle, const py::object& residual, double ejectile_ex,
+                      double residual_ex, const py::object& wallet, const py::kwargs& options) {
+  const std::string code = target + "(" + projectile + "," + ejectile + ")" +
+                           (residual.is_none() ? std::string() : py::cast<std::string>(residual));
+  // The level file of this one combination; a code the program refuses
+  // gets its message from the call below.
+  std::string levels;
+  if (const CodeCheck check = check_code(code); check.reaction) {
+    const Nuclide& r = check.reaction->residual;
+    const Nuclide& e = check.reaction->ejectile;
+    if (r.a == e.a && r.z == e.z && residual_ex != ejectile_ex)
+      throw py::value_error("the ejectile and the residual are one nuclide: give them one level");
+    const auto line = [](const Nuclide& n, double mev) {
+      char buf[64];
+      const auto end = std::to_chars(buf, buf + sizeof buf, mev * 1000).ptr;
+      return std::to_string(n.a) + " " + std::to_string(n.z) + " " + std::string(buf, end) + "\n";
+    };
+    levels = line(r, residual_ex);
+    if (r.a != e.a || r.z != e.z) levels += line(e, ejectile_ex);
+  }
+  const Data data = legacy_data(wallet, "(the levels of " + code + ")", &levels, py::none());
+  std::vector<std::string> args = {"-E", list_text(energy), "-a", list_text(angle)};
+  keyword_options(options, args);
+  args.insert(args.end(), {"--", code});
+  return table_rows(stick_table_text(data, args));
 }
 
 }  // namespace

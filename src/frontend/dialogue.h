@@ -7,7 +7,7 @@
 #include <ostream>
 
 #include "base/failure.h"
-#include "frontend/session.h"
+#include "run/session.h"
 
 namespace ferund {
 

@@ -10,7 +10,7 @@
 
 #include "frontend/dialogue.h"
 #include "frontend/program.h"
-#include "frontend/session.h"
+#include "run/session.h"
 #include "support/memory_disk.h"
 
 namespace ferund::testing_support {

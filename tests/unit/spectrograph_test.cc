@@ -22,7 +22,7 @@
 #include "core/identify.h"
 #include "energyloss/stopping_table.h"
 #include "frontend/program.h"
-#include "frontend/session.h"
+#include "run/session.h"
 #include "support/memory_disk.h"
 
 namespace ferund {

@@ -1,4 +1,4 @@
-#include "frontend/spectrograph_options.h"
+#include "run/spectrograph_options.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "frontend/command_line.h"
+#include "run/command_line.h"
 
 #include <charconv>
 #include <cmath>

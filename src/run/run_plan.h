@@ -12,8 +12,8 @@
 #include "core/lines.h"
 #include "core/spectrograph.h"
 #include "files/disk.h"
-#include "frontend/command_line.h"
-#include "frontend/session.h"
+#include "run/command_line.h"
+#include "run/session.h"
 
 namespace ferund {
 

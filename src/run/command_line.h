@@ -10,8 +10,8 @@
 
 #include "base/result.h"
 #include "core/spectrograph.h"
-#include "frontend/session.h"
-#include "frontend/spectrograph_options.h"
+#include "run/session.h"
+#include "run/spectrograph_options.h"
 #include "input/reaction.h"
 #include "input/values.h"
 

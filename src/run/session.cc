@@ -1,4 +1,4 @@
-#include "frontend/session.h"
+#include "run/session.h"
 
 #include "base/capacity.h"
 #include "base/lines.h"

@@ -1,4 +1,4 @@
-#include "frontend/run_plan.h"
+#include "run/run_plan.h"
 
 #include <utility>
 

@@ -25,8 +25,6 @@ void identify(const std::vector<ResolvedReaction>& reactions, const std::vector<
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return measured[a] < measured[b]; });
 
   std::vector<Identification> found;
-  std::vector<double> sizes;
-  std::vector<std::size_t> by_size;
   for (const std::size_t i : order) {
     const double value = measured[i];
     found.clear();
@@ -54,17 +52,13 @@ void identify(const std::vector<ResolvedReaction>& reactions, const std::vector<
         }
       }
     // Equal sizes keep the order they were found in.
-    sizes.clear();
-    for (const Identification& f : found)
-      sizes.push_back(f.candidate.difference_kev ? std::abs(*f.candidate.difference_kev)
-                                                 : std::numeric_limits<double>::infinity());
-    by_size.resize(found.size());
-    std::iota(by_size.begin(), by_size.end(), std::size_t{0});
-    std::stable_sort(by_size.begin(), by_size.end(), [&](std::size_t a, std::size_t b) { return sizes[a] < sizes[b]; });
-    std::vector<Identification> sorted;
-    sorted.reserve(found.size());
-    for (const std::size_t k : by_size) sorted.push_back(found[k]);
-    if (!sink(sorted)) return;
+    const auto size = [](const Identification& f) {
+      return f.candidate.difference_kev ? std::abs(*f.candidate.difference_kev)
+                                        : std::numeric_limits<double>::infinity();
+    };
+    std::stable_sort(found.begin(), found.end(),
+                     [&](const Identification& a, const Identification& b) { return size(a) < size(b); });
+    if (!sink(found)) return;
   }
 }
 

@@ -21,23 +21,14 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 import warnings
 
 import numpy as np
 
 import ferund
+from python_bench import best_of  # the fastest of several runs
 
 MEV_PER_U = 931.50201416015625
-
-
-def best_of(runs, fn):
-    best = float("inf")
-    for _ in range(runs):
-        start = time.perf_counter()
-        fn()
-        best = min(best, time.perf_counter() - start)
-    return best
 
 
 def verdict(met):
